@@ -1,0 +1,15 @@
+// libmpeg2's process-wide first use.
+#ifndef MPEGVIDEO_DECODER_LIBRARY_SETUP_H
+#define MPEGVIDEO_DECODER_LIBRARY_SETUP_H
+
+// Runs once per process, before any libmpeg2 decoder is made, and is safe to
+// call from many threads at once:
+// - libmpeg2's first mpeg2_accel call picks the processor's routines and
+//   rearranges global tables without a lock, so it must not race another
+//   decoder's creation;
+// - libmpeg2 never clears its frame buffers, so a stream that refers to
+//   pictures it never had (a leading P or B picture, missing slices) would be
+//   built from whatever the heap held. A hook zero-fills them on allocation.
+void PrepareLibmpeg2();
+
+#endif

@@ -1,0 +1,176 @@
+#include "decoder/mpeg_decoder.h"
+
+#include <new>
+
+#include "decoder/library_setup.h"
+#include "decoder/time_stamping.h"
+
+namespace {
+
+// (width + 1) / 2, truncating toward zero, for any configured width.
+int32_t HalfWidth(int32_t width) { return static_cast<int32_t>((int64_t{width} + 1) / 2); }
+
+}  // namespace
+
+MpegDecoder::MpegDecoder(const DecoderConfig& config) { Open(config); }
+
+MpegDecoder::~MpegDecoder() { Close(); }
+
+void MpegDecoder::Open(const DecoderConfig& config) {
+    Close();
+    workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
+    workCapacity = kInitialWorkCapacity;
+
+    PrepareLibmpeg2();
+    library = mpeg2_init();
+    if (library == nullptr) {
+        // Left closed: IsOpen() tells the caller, GetNextFrame returns null.
+        Close();
+        return;
+    }
+
+    const VideoFormat& format = config.videoFormat;
+    frame.reset(new DecodedFrame{});
+    frame->fixed1 = 1;
+    frame->fixed2 = 2;
+    frame->width = format.width;
+    frame->height = format.height;
+    frame->widthY = format.width;
+    frame->widthU = frame->widthV = HalfWidth(format.width);
+    frame->fixed0 = 2;
+    frame->fixed3 = 0;
+
+    lastTime = -1;
+    pendingBytes = 0;
+    repeatTest = 0;
+    pictureSinceEnd = false;
+
+    frameDuration = FrameDurationFromRate(format.frameRate);
+    durationFromStream = frameDuration == kNoTime;
+    if (durationFromStream) frameDuration = 0;
+}
+
+void MpegDecoder::Close() {
+    if (library != nullptr) {
+        mpeg2_close(library);
+        library = nullptr;
+    }
+    frame.reset();
+    workBuffer.reset();
+    workCapacity = 0;
+    repeatPending = 0;
+    stream.Reset();
+}
+
+void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
+    if (payload == nullptr || count <= 0) return;
+    stream.Write(payload, count);
+    stream.PushTimeCode(timeCode, count);
+}
+
+void MpegDecoder::Reset() {
+    if (library != nullptr) mpeg2_reset(library, 0);
+    stream.Reset();
+    repeatPending = 0;
+    lastTime = -1;
+    pendingBytes = 0;
+}
+
+void MpegDecoder::HandBufferToLibrary(int32_t held) {
+    if (held > workCapacity) {
+        // libmpeg2 has consumed the old contents, so they need not be kept.
+        int64_t capacity = workCapacity;
+        while (capacity < held) capacity += kWorkGrowthStep;
+        if (capacity > INT32_MAX) throw std::bad_alloc();
+        workBuffer.reset();
+        workCapacity = 0;
+        workBuffer.reset(new uint8_t[capacity]);
+        workCapacity = static_cast<int32_t>(capacity);
+    }
+    const int32_t moved = stream.Read(held, workBuffer.get());
+    pendingBytes += moved;
+    mpeg2_buffer(library, workBuffer.get(), workBuffer.get() + moved);
+}
+
+DecodedFrame* MpegDecoder::GetNextFrame() {
+    if (!frame) return nullptr;
+    if (repeatPending == 1) return ReturnRepeat();
+
+    const mpeg2_info_t* info = mpeg2_info(library);
+    for (;;) {
+        switch (mpeg2_parse(library)) {
+        case STATE_BUFFER: {
+            const int32_t held = stream.GetSize();
+            if (held <= 0) return nullptr;
+            HandBufferToLibrary(held);
+            break;
+        }
+        case STATE_SLICE: {
+            const mpeg2_picture_t* decoded = info->current_picture_2nd != nullptr
+                                                 ? info->current_picture_2nd
+                                                 : info->current_picture;
+            repeatTest = RepeatsTopFieldFirst(decoded) ? 1 : 0;
+            pictureSinceEnd = true;
+            if (HasPictureToShow(*info)) return ReturnPicture(*info);
+            break;
+        }
+        case STATE_END:
+        case STATE_INVALID_END: {
+            const bool show = pictureSinceEnd && HasPictureToShow(*info);
+            pictureSinceEnd = false;
+            if (show) return ReturnPicture(*info);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
+    return info.display_fbuf != nullptr && info.display_fbuf->buf[0] != nullptr &&
+           info.display_fbuf->buf[1] != nullptr && info.display_fbuf->buf[2] != nullptr &&
+           info.sequence != nullptr;
+}
+
+DecodedFrame* MpegDecoder::ReturnPicture(const mpeg2_info_t& info) {
+    const int32_t left = mpeg2_getpos(library);
+    const int32_t consumed = pendingBytes - left;
+    pendingBytes = left;
+
+    const mpeg2_picture_t* shown = info.display_picture;
+    const uint32_t flags = shown != nullptr ? shown->flags : 0;
+    frame->keyFrame = (flags & PIC_MASK_CODING_TYPE) == PIC_FLAG_CODING_TYPE_I ? 1 : 0;
+
+    const mpeg2_sequence_t& sequence = *info.sequence;
+    const bool interlaced = (flags & PIC_FLAG_PROGRESSIVE_FRAME) == 0;
+    const Planes planes = repacker.Repack(sequence, *info.display_fbuf, interlaced);
+    const int32_t width = static_cast<int32_t>(sequence.picture_width);
+    frame->planeY = planes.y;
+    frame->planeU = planes.u;
+    frame->planeV = planes.v;
+    frame->width = width;
+    frame->height = static_cast<int32_t>(sequence.picture_height);
+    frame->widthY = width;
+    frame->widthU = frame->widthV = HalfWidth(width);
+
+    if (durationFromStream) frameDuration = FrameDurationFromPeriod(sequence.frame_period);
+    const int64_t time = StampTime(stream.TakeTimeCode(consumed), lastTime, frameDuration);
+    frame->presentationTime = time;
+    frame->presentationTimeCopy = time;
+    frame->duration = static_cast<int32_t>(frameDuration);
+    lastTime = time;
+
+    frame->fixed3 = 0;
+    if (repeatTest == 1) repeatPending = 1;
+    return frame.get();
+}
+
+DecodedFrame* MpegDecoder::ReturnRepeat() {
+    repeatPending = 0;
+    const int64_t time = NextFrameTime(lastTime, frameDuration);
+    frame->presentationTime = time;
+    frame->presentationTimeCopy = time;
+    lastTime = time;
+    return frame.get();
+}

@@ -1,0 +1,73 @@
+// One decoder instance: the host's handle points at one of these.
+#ifndef MPEGVIDEO_DECODER_MPEG_DECODER_H
+#define MPEGVIDEO_DECODER_MPEG_DECODER_H
+
+#include <cstdint>
+#include <memory>
+
+#include "decoder/libmpeg2.h"
+#include "decoder/plane_repacker.h"
+#include "decoder/time_code_buffer_stream.h"
+#include "plugin/records.h"
+
+class MpegDecoder {
+public:
+    static constexpr int32_t kInitialWorkCapacity = 1048576;
+    static constexpr int32_t kWorkGrowthStep = 10240;
+
+    // Opens the decoder with the host's configuration (read, not kept).
+    // Throws std::bad_alloc when the buffers cannot be allocated; when
+    // libmpeg2 cannot make its decoder the object stays closed (!IsOpen()).
+    explicit MpegDecoder(const DecoderConfig& config);
+    virtual ~MpegDecoder();
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+
+    void Open(const DecoderConfig& config);
+    void Close();
+
+    // Copies count bytes and queues their time code; libmpeg2 is not called.
+    void AddData(const uint8_t* payload, int32_t count, int64_t timeCode);
+
+    // The next picture in display order, or null when the input held cannot
+    // complete another one. The record, and the planes it points to, stay
+    // valid until the next GetNextFrame or the destructor.
+    virtual DecodedFrame* GetNextFrame();
+
+    // Drops the input held and restarts the timing; libmpeg2 keeps its
+    // sequence, so decoding resumes at the next picture.
+    void Reset();
+
+    bool IsOpen() const { return library != nullptr; }
+    bool RepeatPending() const { return repeatPending == 1; }
+    int32_t WorkCapacity() const { return workCapacity; }
+    int64_t FrameDuration() const { return frameDuration; }
+    const TimeCodeBufferStream& Stream() const { return stream; }
+
+private:
+    DecodedFrame* ReturnRepeat();
+    bool HasPictureToShow(const mpeg2_info_t& info) const;
+    DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
+    void HandBufferToLibrary(int32_t held);
+
+    mpeg2dec_t* library = nullptr;
+    std::unique_ptr<DecodedFrame> frame;
+    int32_t repeatPending = 0;
+    int64_t lastTime = -1;
+    TimeCodeBufferStream stream;
+    std::unique_ptr<uint8_t[]> workBuffer;
+    int32_t workCapacity = 0;
+    int32_t pendingBytes = 0;
+    int64_t frameDuration = 0;
+    int32_t repeatTest = 0;
+
+    // No usable configured rate: the duration follows the stream's sequence.
+    bool durationFromStream = false;
+    // Whether libmpeg2 has decoded a picture since the last sequence end. At
+    // the end of a sequence that decoded nothing it still names a display
+    // buffer, holding nothing new (or null planes); that is not shown.
+    bool pictureSinceEnd = false;
+    PlaneRepacker repacker;
+};
+
+#endif

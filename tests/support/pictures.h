@@ -1,0 +1,35 @@
+// Decoded pictures as the tests compare them: an md5 of the visible 4:2:0
+// picture, packed (I420), plus what the record says about it.
+#ifndef MPEGVIDEO_TESTS_SUPPORT_PICTURES_H
+#define MPEGVIDEO_TESTS_SUPPORT_PICTURES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "decoder/libmpeg2.h"
+#include "plugin/records.h"
+
+struct Picture {
+    std::string md5;  // of the packed I420 picture
+    int width = 0;
+    int height = 0;
+    int keyFrame = 0;
+    int64_t time = -1;
+    int32_t duration = 0;
+    bool repeat = false;  // the second output of a picture
+};
+
+std::string Md5Hex(const uint8_t* data, size_t size);
+
+// Reads a returned record as a host does: by its widths, nothing more.
+Picture ReadRecord(const DecodedFrame& frame);
+
+// libmpeg2 driven directly on one buffer: every picture it releases for
+// display, with its chroma brought to 4:2:0 the plain way (pairs of samples
+// averaged, within a field for interlaced pictures). `repeat` marks the
+// second output of a picture whose most recently decoded picture repeats its
+// top field first.
+std::vector<Picture> DecodeWithLibmpeg2(const std::vector<uint8_t>& bytes);
+
+#endif

@@ -1,0 +1,70 @@
+#include "tests/support/push_decoder.h"
+
+DecoderConfig MakeConfig(int width, int height, double frameRate) {
+    DecoderConfig config{};
+    config.kind = 2;
+    config.videoFormat.width = width;
+    config.videoFormat.height = height;
+    config.videoFormat.frameRate = frameRate;
+    return config;
+}
+
+std::vector<Sample> Split(const std::vector<uint8_t>& bytes, size_t sampleSize) {
+    std::vector<Sample> samples;
+    for (size_t start = 0; start < bytes.size(); start += sampleSize) {
+        const size_t end = std::min(bytes.size(), start + sampleSize);
+        samples.push_back(Sample{{bytes.begin() + start, bytes.begin() + end}, -1});
+    }
+    return samples;
+}
+
+std::vector<Sample> SplitPictures(const std::vector<uint8_t>& bytes) {
+    std::vector<size_t> cuts{0};
+    bool pictureSeen = false;
+    size_t headerStart = 0;  // first header after the last picture's data
+    bool inHeaders = false;
+    for (size_t i = 0; i + 3 < bytes.size(); ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+        const uint8_t code = bytes[i + 3];
+        const bool slice = code >= 0x01 && code <= 0xAF;
+        if (code == 0x00) {
+            const size_t cut = inHeaders ? headerStart : i;
+            if (pictureSeen && cut > cuts.back()) cuts.push_back(cut);
+            pictureSeen = true;
+            inHeaders = false;
+        } else if (!slice && !inHeaders && (code == 0xB3 || code == 0xB8)) {
+            inHeaders = true;
+            headerStart = i;
+        }
+    }
+    std::vector<Sample> samples;
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : bytes.size();
+        samples.push_back(Sample{{bytes.begin() + cuts[k], bytes.begin() + end}, -1});
+    }
+    return samples;
+}
+
+void Drain(MpegDecoder& decoder, std::vector<Picture>* out) {
+    bool repeatNext = false;
+    while (const DecodedFrame* frame = decoder.GetNextFrame()) {
+        out->push_back(ReadRecord(*frame));
+        out->back().repeat = repeatNext;
+        repeatNext = decoder.RepeatPending();
+    }
+}
+
+std::vector<Picture> DecodeSamples(MpegDecoder& decoder, const std::vector<Sample>& samples) {
+    std::vector<Picture> pictures;
+    for (const Sample& sample : samples) {
+        decoder.AddData(sample.bytes.data(), int32_t(sample.bytes.size()), sample.timeCode);
+        Drain(decoder, &pictures);
+    }
+    return pictures;
+}
+
+std::vector<Picture> DecodeSamples(const DecoderConfig& config,
+                                   const std::vector<Sample>& samples) {
+    MpegDecoder decoder(config);
+    return DecodeSamples(decoder, samples);
+}

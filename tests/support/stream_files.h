@@ -1,0 +1,21 @@
+// Where the tests find their streams.
+#ifndef MPEGVIDEO_TESTS_SUPPORT_STREAM_FILES_H
+#define MPEGVIDEO_TESTS_SUPPORT_STREAM_FILES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// A stream made by scripts/make-fixtures.
+std::vector<uint8_t> Fixture(const std::string& name);
+
+// The shared stream collection beside the project, or "" when it is absent
+// (it is not part of a clone).
+std::string SharedStreamsDir();
+
+// 00 00 01 B7: libmpeg2 releases the last reference picture only on it.
+std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes);
+
+#endif
