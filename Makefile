@@ -5,16 +5,21 @@ TREES := build build-i386
 CMAKE_FLAGS_build :=
 CMAKE_FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
 
-.PHONY: all deps build test clean $(addprefix compile-,$(TREES))
+.PHONY: all deps build test clean
+
+# One rule per tree (pattern rules do not apply to phony targets).
+define TREE_RULE
+.PHONY: compile-$(1)
+compile-$(1): deps
+	@[ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $$(CMAKE_FLAGS_$(1)) >/dev/null
+	@cmake --build $(1) -j $$(JOBS)
+endef
+$(foreach tree,$(TREES),$(eval $(call TREE_RULE,$(tree))))
 
 all: build
 
 deps:
 	@scripts/install-deps
-
-compile-%: deps
-	@[ -f $*/CMakeCache.txt ] || cmake -S . -B $* -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS_$*) >/dev/null
-	@cmake --build $* -j $(JOBS)
 
 build: $(addprefix compile-,$(TREES))
 
