@@ -8,55 +8,62 @@
 #ifndef MPEGVIDEO_PLUGIN_RECORDS_H
 #define MPEGVIDEO_PLUGIN_RECORDS_H
 
-#include <cstddef>
-#include <cstdint>
+// Usable from C (C11) and C++.
+#include <stddef.h>
+#include <stdint.h>
 
-#define MPEGVIDEO_ASSERT_FIELD(type, field, offset32, offset64)              \
-    static_assert(offsetof(type, field) ==                                   \
-                      (sizeof(void*) == 4 ? (offset32) : (offset64)),         \
-                  #type "::" #field " is at the wrong offset")
-#define MPEGVIDEO_ASSERT_SIZE(type, size32, size64)                          \
-    static_assert(sizeof(type) == (sizeof(void*) == 4 ? (size32) : (size64)), \
-                  #type " has the wrong size")
+#ifdef __cplusplus
+#define MPEGVIDEO_STATIC_ASSERT static_assert
+#else
+#define MPEGVIDEO_STATIC_ASSERT _Static_assert
+#endif
+
+#define MPEGVIDEO_ASSERT_FIELD(type, field, offset32, offset64)                       \
+    MPEGVIDEO_STATIC_ASSERT(offsetof(type, field) ==                                  \
+                                (sizeof(void*) == 4 ? (offset32) : (offset64)),        \
+                            #type "." #field " is at the wrong offset")
+#define MPEGVIDEO_ASSERT_SIZE(type, size32, size64)                                   \
+    MPEGVIDEO_STATIC_ASSERT(sizeof(type) == (sizeof(void*) == 4 ? (size32) : (size64)), \
+                            #type " has the wrong size")
 
 // A piece of compressed input. Host-owned; read during PutData and
 // GetStreamInfo only. The payload is data[offset] up to data[length].
-struct MediaSample {
+typedef struct MediaSample {
     uint8_t hostBytes0[24];
     int64_t timeCode;  // 100 ns units, -1 when the sample has no time
     const uint8_t* data;
     int32_t length;
     int32_t offset;
-};
+} MediaSample;
 MPEGVIDEO_ASSERT_FIELD(MediaSample, timeCode, 24, 24);
 MPEGVIDEO_ASSERT_FIELD(MediaSample, data, 32, 32);
 MPEGVIDEO_ASSERT_FIELD(MediaSample, length, 36, 40);
 MPEGVIDEO_ASSERT_FIELD(MediaSample, offset, 40, 44);
 
-struct VideoFormat {
+typedef struct VideoFormat {
     int32_t width;
     int32_t height;
     double frameRate;  // frames per second
     uint8_t hostBytes16[24];
-};
+} VideoFormat;
 MPEGVIDEO_ASSERT_FIELD(VideoFormat, width, 0, 0);
 MPEGVIDEO_ASSERT_FIELD(VideoFormat, height, 4, 4);
 MPEGVIDEO_ASSERT_FIELD(VideoFormat, frameRate, 8, 8);
 MPEGVIDEO_ASSERT_SIZE(VideoFormat, 40, 40);
 
 // What the host knows of the stream at CreateDecoder. Host-owned, read only.
-struct DecoderConfig {
+typedef struct DecoderConfig {
     int32_t kind;  // 2 goes with videoFormat; videoFormat is read whatever it holds
     uint8_t hostBytes4[412];
     VideoFormat videoFormat;
-};
+} DecoderConfig;
 MPEGVIDEO_ASSERT_FIELD(DecoderConfig, kind, 0, 0);
 MPEGVIDEO_ASSERT_FIELD(DecoderConfig, videoFormat, 416, 416);
 MPEGVIDEO_ASSERT_SIZE(DecoderConfig, 456, 456);
 
 // What the stream probe reports. Host-owned; written field by field, so
 // bytes 16..19 and 28..31 stay as the host left them.
-struct StreamInfo {
+typedef struct StreamInfo {
     int32_t width;
     int32_t height;
     double frameRate;
@@ -64,7 +71,7 @@ struct StreamInfo {
     int32_t aspectX;
     int32_t aspectY;
     uint8_t hostBytes28[4];
-};
+} StreamInfo;
 MPEGVIDEO_ASSERT_FIELD(StreamInfo, width, 0, 0);
 MPEGVIDEO_ASSERT_FIELD(StreamInfo, height, 4, 4);
 MPEGVIDEO_ASSERT_FIELD(StreamInfo, frameRate, 8, 8);
@@ -76,7 +83,7 @@ MPEGVIDEO_ASSERT_SIZE(StreamInfo, 32, 32);
 // until the next GetFrame or DestroyDecoder on the same decoder. The host
 // reads `height` rows of `width` luma bytes, stepping by `widthY`, and
 // (height + 1) / 2 rows of `widthU` (`widthV`) chroma bytes.
-struct DecodedFrame {
+typedef struct DecodedFrame {
     int32_t fixed0;  // always 2
     int32_t fixed1;  // always 1
     int32_t fixed2;  // always 2
@@ -95,7 +102,7 @@ struct DecodedFrame {
     int64_t presentationTimeCopy;
     int32_t duration;  // 100 ns units
     uint8_t unused76[4];
-};
+} DecodedFrame;
 MPEGVIDEO_ASSERT_FIELD(DecodedFrame, fixed0, 0, 0);
 MPEGVIDEO_ASSERT_FIELD(DecodedFrame, fixed1, 4, 4);
 MPEGVIDEO_ASSERT_FIELD(DecodedFrame, fixed2, 8, 8);

@@ -1,0 +1,94 @@
+/* A minimal host in plain C: loads the plug-in by path, lists its decoders,
+ * probes the file's first bytes, decodes the file in 4096-byte samples and
+ * prints what it got. Usage: c_host PLUGIN FILE */
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "plugin/decoder_info.h"
+
+static unsigned char* ReadWhole(const char* path, long* size) {
+    FILE* file = fopen(path, "rb");
+    if (file == NULL) return NULL;
+    fseek(file, 0, SEEK_END);
+    *size = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    unsigned char* bytes = malloc((size_t)*size + 4);
+    if (bytes != NULL && fread(bytes, 1, (size_t)*size, file) != (size_t)*size) {
+        free(bytes);
+        bytes = NULL;
+    }
+    fclose(file);
+    return bytes;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: c_host PLUGIN FILE\n");
+        return 2;
+    }
+    void* library = dlopen(argv[1], RTLD_NOW);
+    if (library == NULL) {
+        fprintf(stderr, "%s\n", dlerror());
+        return 2;
+    }
+    GetDecoderInfoArrayFunction getArray =
+        (GetDecoderInfoArrayFunction)dlsym(library, "GetDecoderInfoArray");
+    if (getArray == NULL) return 2;
+
+    const DecoderInfo* decoders = getArray();
+    for (const DecoderInfo* info = decoders; info->fourCC != 0; ++info) {
+        for (int i = 0; info->name[i] != 0; ++i) putchar((char)info->name[i]);
+        printf(" %.4s\n", (const char*)&info->fourCC);
+    }
+
+    long size = 0;
+    unsigned char* bytes = ReadWhole(argv[2], &size);
+    if (bytes == NULL) return 1;
+    static const unsigned char kSequenceEnd[4] = {0, 0, 1, 0xB7};
+    memcpy(bytes + size, kSequenceEnd, 4);
+    size += 4;
+
+    const DecoderInfo* mpeg2 = &decoders[0];
+    MediaSample sample;
+    memset(&sample, 0, sizeof sample);
+    sample.data = bytes;
+    sample.length = size < 4096 ? (int32_t)size : 4096;
+    StreamInfo stream;
+    memset(&stream, 0, sizeof stream);
+    int32_t bitRate = 0;
+    mpeg2->getStreamInfo(&sample, 0, &stream, &bitRate, 0);
+    fflush(stdout);
+    printf("probe %dx%d %.2f fps aspect %d:%d\n", stream.width, stream.height, stream.frameRate,
+           stream.aspectX, stream.aspectY);
+
+    DecoderConfig config;
+    memset(&config, 0, sizeof config);
+    config.kind = 2;
+    config.videoFormat.width = stream.width;
+    config.videoFormat.height = stream.height;
+    config.videoFormat.frameRate = stream.frameRate;
+    DecoderHandle decoder = mpeg2->createDecoder(&config, 0);
+    if (decoder == NULL) return 1;
+
+    int pictures = 0, keyFrames = 0;
+    long long lastTime = -1;
+    for (long offset = 0; offset < size; offset += 4096) {
+        sample.data = bytes + offset;
+        sample.length = size - offset < 4096 ? (int32_t)(size - offset) : 4096;
+        sample.timeCode = offset == 0 ? 0 : -1;
+        mpeg2->putData(decoder, &sample);
+        const DecodedFrame* frame;
+        while ((frame = mpeg2->getFrame(decoder)) != NULL) {
+            ++pictures;
+            keyFrames += frame->keyFrame;
+            lastTime = frame->presentationTime;
+        }
+    }
+    mpeg2->destroyDecoder(decoder);
+    printf("pictures %d key frames %d last time %lld\n", pictures, keyFrames, lastTime);
+    free(bytes);
+    dlclose(library);
+    return 0;
+}
