@@ -31,6 +31,8 @@ struct TakeCase {
 
 constexpr int64_t T1 = 1000, T2 = 2000, T3 = 3000;
 
+void PrintTo(const TakeCase& c, std::ostream* out) { *out << c.name; }
+
 class TakeTimeCodeTest : public testing::TestWithParam<TakeCase> {};
 
 TEST_P(TakeTimeCodeTest, AttributesBytesToTimeCodes) {

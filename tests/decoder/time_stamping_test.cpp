@@ -18,6 +18,8 @@ struct StampCase {
     int64_t expected;
 };
 
+void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
+
 class StampTimeTest : public testing::TestWithParam<StampCase> {};
 
 TEST_P(StampTimeTest, FollowsTheJitterAndJumpRules) {
