@@ -5,7 +5,7 @@ TREES := build build-i386
 CMAKE_FLAGS_build :=
 CMAKE_FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
 
-.PHONY: all deps build test clean
+.PHONY: all deps build test demo clean
 
 # One rule per tree (pattern rules do not apply to phony targets).
 define TREE_RULE
@@ -28,6 +28,9 @@ test: build
 	  echo "== tests in $$tree"; \
 	  ctest --test-dir $$tree -j $(JOBS) --output-on-failure || exit 1; \
 	done
+
+demo: compile-build
+	@scripts/demo
 
 clean:
 	rm -rf $(TREES)

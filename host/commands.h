@@ -1,0 +1,25 @@
+// The host's commands. Each returns the process exit code: 0, 1 for a bad
+// input or output, 2 when the plug-in cannot be loaded.
+#ifndef MPEGVIDEO_HOST_COMMANDS_H
+#define MPEGVIDEO_HOST_COMMANDS_H
+
+#include <string>
+
+constexpr int kExitInput = 1;
+constexpr int kExitPlugin = 2;
+
+struct DecodeOptions {
+    std::string input;
+    std::string y4m;           // "" for none, "-" for standard output
+    bool frameMd5 = false;
+    std::string pngDirectory;  // "" for none
+    std::string contactSheet;  // "" for none
+    int sampleSize = 16384;
+    std::string plugin;
+};
+
+int RunList(const std::string& plugin);
+int RunProbe(const std::string& input, const std::string& plugin);
+int RunDecode(const DecodeOptions& options);
+
+#endif

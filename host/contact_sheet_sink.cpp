@@ -1,0 +1,120 @@
+// One PNG with a grid of thumbnails, each labelled with its time and a key
+// mark, drawn and written by cairo.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "host/picture_sink.h"
+#include "host/rgb_converter.h"
+
+namespace {
+
+constexpr int kMaxThumbnails = 48;
+constexpr int kColumns = 6;
+constexpr int kThumbnailWidth = 192;
+constexpr int kLabelHeight = 20;
+constexpr int kGap = 6;
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+struct Thumbnail {
+    Surface image;
+    std::string label;
+};
+
+class ContactSheetSink : public PictureSink {
+public:
+    explicit ContactSheetSink(const std::string& path) : path(path) {}
+
+    bool Add(const PictureInfo& picture, std::string* error) override {
+        if (picture.index % stride != 0) return true;
+        const DecodedFrame& frame = *picture.frame;
+        const int width = kThumbnailWidth;
+        const int height = frame.width > 0 ? std::max(1, frame.height * width / frame.width) : 1;
+        Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+        cairo_surface_flush(image.get());
+        if (!converter.Convert(frame, width, height, cairo_image_surface_get_data(image.get()),
+                               cairo_image_surface_get_stride(image.get()))) {
+            *error = "cannot scale a picture for the contact sheet";
+            return false;
+        }
+        cairo_surface_mark_dirty(image.get());
+        char label[64];
+        if (frame.presentationTime >= 0) {
+            std::snprintf(label, sizeof label, "#%lld  %.3f s%s", static_cast<long long>(picture.index),
+                          frame.presentationTime / 1e7, frame.keyFrame ? "  KEY" : "");
+        } else {
+            std::snprintf(label, sizeof label, "#%lld  no time%s", static_cast<long long>(picture.index),
+                          frame.keyFrame ? "  KEY" : "");
+        }
+        thumbnails.push_back({std::move(image), label});
+        if (int(thumbnails.size()) > kMaxThumbnails) Thin();
+        return true;
+    }
+
+    bool Finish(std::string* error) override {
+        if (thumbnails.empty()) {
+            *error = "no pictures for the contact sheet";
+            return false;
+        }
+        int cellHeight = 0;
+        for (const Thumbnail& t : thumbnails) {
+            cellHeight = std::max(cellHeight, cairo_image_surface_get_height(t.image.get()));
+        }
+        cellHeight += kLabelHeight;
+        const int columns = std::min<int>(kColumns, int(thumbnails.size()));
+        const int rows = (int(thumbnails.size()) + columns - 1) / columns;
+        Surface sheet(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                 kGap + columns * (kThumbnailWidth + kGap),
+                                                 kGap + rows * (cellHeight + kGap)));
+        cairo_t* cr = cairo_create(sheet.get());
+        cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
+        cairo_paint(cr);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 12);
+        for (size_t i = 0; i < thumbnails.size(); ++i) {
+            const int x = kGap + int(i % columns) * (kThumbnailWidth + kGap);
+            const int y = kGap + int(i / columns) * (cellHeight + kGap);
+            cairo_set_source_surface(cr, thumbnails[i].image.get(), x, y);
+            cairo_paint(cr);
+            cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+            cairo_move_to(cr, x + 2, y + cellHeight - 6);
+            cairo_show_text(cr, thumbnails[i].label.c_str());
+        }
+        cairo_destroy(cr);
+        const std::string temporary = path + ".partial";
+        if (cairo_surface_write_to_png(sheet.get(), temporary.c_str()) != CAIRO_STATUS_SUCCESS ||
+            std::rename(temporary.c_str(), path.c_str()) != 0) {
+            std::remove(temporary.c_str());
+            *error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    // Keeps every other thumbnail and takes half as many from now on, so
+    // the sheet spans the whole stream in bounded memory.
+    void Thin() {
+        std::vector<Thumbnail> kept;
+        for (size_t i = 0; i < thumbnails.size(); i += 2) kept.push_back(std::move(thumbnails[i]));
+        thumbnails = std::move(kept);
+        stride *= 2;
+    }
+
+    std::string path;
+    RgbConverter converter{RgbConverter::Layout::kCairoRgb24};
+    std::vector<Thumbnail> thumbnails;
+    int64_t stride = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path, std::string*) {
+    return std::unique_ptr<PictureSink>(new ContactSheetSink(path));
+}
