@@ -132,12 +132,12 @@ int RunDecode(const DecodeOptions& options) {
         return kExitInput;
     }
 
-    // The probe writes its lines on standard output, which a Y4M on
-    // standard output must have to itself.
+    // The probe writes its lines on standard output, which a Y4M or the
+    // framemd5 lines on standard output must have to themselves.
     StreamInfo info;
     std::memset(&info, 0, sizeof info);
     int32_t bitRate = 0;
-    if (!toStdout) {
+    if (!toStdout && !options.frameMd5) {
         const MediaSample sample = SampleOf(lead.bytes, -1);
         decoder->getStreamInfo(&sample, 0, &info, &bitRate, 0);
         std::fflush(stdout);
