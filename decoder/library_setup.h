@@ -9,7 +9,9 @@
 //   decoder's creation;
 // - libmpeg2 never clears its frame buffers, so a stream that refers to
 //   pictures it never had (a leading P or B picture, missing slices) would be
-//   built from whatever the heap held. A hook zero-fills them on allocation.
+//   built from whatever the heap held; nor its slice buffer, which a
+//   truncated slice reads past its end. A hook zero-fills every block it
+//   allocates.
 void PrepareLibmpeg2();
 
 #endif

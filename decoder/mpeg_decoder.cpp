@@ -10,6 +10,12 @@ namespace {
 // (width + 1) / 2, truncating toward zero, for any configured width.
 int32_t HalfWidth(int32_t width) { return static_cast<int32_t>((int64_t{width} + 1) / 2); }
 
+uint64_t FrameBufferBytes(const mpeg2_sequence_t& sequence) {
+    const uint64_t luma = uint64_t{sequence.width} * sequence.height;
+    const uint64_t chroma = uint64_t{sequence.chroma_width} * sequence.chroma_height;
+    return 3 * (luma + 2 * chroma);
+}
+
 }  // namespace
 
 MpegDecoder::MpegDecoder(const DecoderConfig& config) { Open(config); }
@@ -88,6 +94,7 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workCapacity = static_cast<int32_t>(capacity);
     }
     const int32_t moved = stream.Read(held, workBuffer.get());
+    workSize = moved;
     pendingBytes += moved;
     mpeg2_buffer(library, workBuffer.get(), workBuffer.get() + moved);
 }
@@ -105,6 +112,9 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
             HandBufferToLibrary(held);
             break;
         }
+        case STATE_SEQUENCE:
+            if (FrameBufferBytes(*info->sequence) > kMaxFrameBufferBytes) SkipSequence();
+            break;
         case STATE_SLICE: {
             const mpeg2_picture_t* decoded = info->current_picture_2nd != nullptr
                                                  ? info->current_picture_2nd
@@ -125,6 +135,17 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
             break;
         }
     }
+}
+
+// Makes libmpeg2 forget the sequence just parsed, before it allocates frame
+// buffers for it, and hands it back the rest of the input: it then looks for
+// the next sequence header, skipping this sequence's pictures.
+void MpegDecoder::SkipSequence() {
+    const int32_t left = mpeg2_getpos(library);
+    mpeg2_reset(library, 1);
+    uint8_t* end = workBuffer.get() + workSize;
+    mpeg2_buffer(library, end - left, end);
+    pictureSinceEnd = false;
 }
 
 bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {

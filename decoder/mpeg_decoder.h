@@ -14,6 +14,10 @@ class MpegDecoder {
 public:
     static constexpr int32_t kInitialWorkCapacity = 1048576;
     static constexpr int32_t kWorkGrowthStep = 10240;
+    // Sequences whose three frame buffers would take more than this are
+    // skipped: libmpeg2 cannot survive failing to allocate them, and no real
+    // stream comes near (1920x1088 4:2:2 needs 12 MiB).
+    static constexpr uint64_t kMaxFrameBufferBytes = uint64_t{1} << 30;
 
     // Opens the decoder with the host's configuration (read, not kept).
     // Throws std::bad_alloc when the buffers cannot be allocated; when
@@ -49,6 +53,7 @@ private:
     bool HasPictureToShow(const mpeg2_info_t& info) const;
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
     void HandBufferToLibrary(int32_t held);
+    void SkipSequence();
 
     mpeg2dec_t* library = nullptr;
     std::unique_ptr<DecodedFrame> frame;
@@ -57,6 +62,7 @@ private:
     TimeCodeBufferStream stream;
     std::unique_ptr<uint8_t[]> workBuffer;
     int32_t workCapacity = 0;
+    int32_t workSize = 0;  // bytes of workBuffer last handed to libmpeg2
     int32_t pendingBytes = 0;
     int64_t frameDuration = 0;
     int32_t repeatTest = 0;
