@@ -1,9 +1,11 @@
 # Builds and tests every tree: native x86-64 in build/, 32-bit x86 in
-# build-i386/. Every target installs what is missing first.
+# build-i386/, native with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/. Every target installs what is missing first.
 JOBS ?= $(shell nproc)
-TREES := build build-i386
+TREES := build build-i386 build-asan
 CMAKE_FLAGS_build :=
 CMAKE_FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
+CMAKE_FLAGS_build-asan := -DMPEGVIDEO_SANITIZE=address,undefined
 
 .PHONY: all deps build test demo clean
 

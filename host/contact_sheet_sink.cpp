@@ -1,6 +1,7 @@
 // One PNG with a grid of thumbnails, each labelled with its time and a key
 // mark, drawn and written by cairo.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +88,7 @@ public:
             cairo_show_text(cr, thumbnails[i].label.c_str());
         }
         cairo_destroy(cr);
+        ReleaseFontCaches();
         const std::string temporary = path + ".partial";
         if (cairo_surface_write_to_png(sheet.get(), temporary.c_str()) != CAIRO_STATUS_SUCCESS ||
             std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -98,6 +100,13 @@ public:
     }
 
 private:
+    // The sheet is drawn once, at the end: hand cairo's and fontconfig's
+    // caches back, so that leak checkers see a clean exit.
+    static void ReleaseFontCaches() {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+
     // Keeps every other thumbnail and takes half as many from now on, so
     // the sheet spans the whole stream in bounded memory.
     void Thin() {

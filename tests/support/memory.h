@@ -4,6 +4,14 @@
 
 #include <cstdio>
 
+// AddressSanitizer holds freed memory in quarantine, so resident memory
+// grows under it without any leak; its leak checker covers those builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryIsMeaningful = false;
+#else
+constexpr bool kResidentMemoryIsMeaningful = true;
+#endif
+
 // Resident set size in KiB, from /proc/self/statm.
 inline long ResidentKiB() {
     long pages = 0, resident = 0;
