@@ -30,9 +30,18 @@ test: build
 	  echo "== tests in $$tree"; \
 	  ctest --test-dir $$tree -j $(JOBS) --output-on-failure || exit 1; \
 	done
+	@$(MAKE) --no-print-directory test-tsan
 
 demo: compile-build
 	@scripts/demo
 
+# ThreadSanitizer, for the concurrency test only.
+.PHONY: test-tsan
+test-tsan: deps
+	@[ -f build-tsan/CMakeCache.txt ] || cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMPEGVIDEO_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target concurrency_tests
+	@echo "== concurrency test in build-tsan"
+	@ctest --test-dir build-tsan -R Concurrency --output-on-failure
+
 clean:
-	rm -rf $(TREES)
+	rm -rf $(TREES) build-tsan

@@ -1,0 +1,83 @@
+// Decoders on many threads at once, the very first of the process included,
+// give the pictures of a single-threaded run. libmpeg2's first use rewrites
+// global tables without a lock, so each run needs a fresh process: the test
+// starts this program again as a child, many times.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decoder/mpeg_decoder.h"
+#include "tests/support/pictures.h"
+#include "tests/support/push_decoder.h"
+#include "tests/support/stream_files.h"
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRuns = 24;
+
+std::vector<std::string> Md5s(const std::vector<Picture>& pictures) {
+    std::vector<std::string> md5s;
+    for (const Picture& picture : pictures) md5s.push_back(picture.md5);
+    return md5s;
+}
+
+// The child: every thread waits at the gate, then creates its decoder at the
+// same moment as the others.
+int RunChild() {
+    const std::vector<uint8_t> bytes = WithSequenceEnd(Fixture("mpeg2_ipb_176x144.m2v"));
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::vector<std::string>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+            }
+            results[t] = Md5s(DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, 1000 + 97 * t)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    const std::vector<std::string> alone = Md5s(DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, 4096)));
+    const std::vector<std::string> reference = Md5s(DecodeWithLibmpeg2(bytes));
+    if (alone != reference || alone.size() != 24) return 3;
+    for (const auto& result : results) {
+        if (result != alone) return 4;
+    }
+    return 0;
+}
+
+TEST(Concurrency, DecodersCreatedAtOnceOnManyThreadsAgreeWithOneThread) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = 0;
+    int failures = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl(self, self, "--child", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+    }
+    EXPECT_EQ(failures, 0) << "of " << kRuns << " runs with " << kThreads << " threads";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return RunChild();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
