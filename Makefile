@@ -31,9 +31,22 @@ test: build
 	  ctest --test-dir $$tree -j $(JOBS) --output-on-failure || exit 1; \
 	done
 	@$(MAKE) --no-print-directory test-tsan
+ifdef CI
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+endif
 
 demo: compile-build
 	@scripts/demo
+
+# libFuzzer targets in build-fuzz/, each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	@[ -f build-fuzz/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMPEGVIDEO_FUZZ=ON -DMPEGVIDEO_BUILD_TESTS=OFF \
+	  -DMPEGVIDEO_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target probe_fuzzer decoder_fuzzer fuzz_seeds
+	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 # ThreadSanitizer, for the concurrency test only.
 .PHONY: test-tsan
@@ -44,4 +57,4 @@ test-tsan: deps
 	@ctest --test-dir build-tsan -R Concurrency --output-on-failure
 
 clean:
-	rm -rf $(TREES) build-tsan
+	rm -rf $(TREES) build-tsan build-fuzz
