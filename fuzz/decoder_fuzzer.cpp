@@ -21,28 +21,25 @@ namespace {
 constexpr size_t kChunkSizes[16] = {1,    2,    3,    7,    16,    64,     188,    500,
                                     1000, 2048, 4096, 8192, 16384, 65536, 200000, 1 << 20};
 
-volatile uint32_t sink;
-
-// Reads every byte a host may read of the picture.
+// Reads every byte a host may read of the picture, row by row; memcpy has
+// the sanitizer check each row whole, without a coverage probe per byte.
 void ReadPicture(const DecodedFrame& frame) {
-    uint32_t sum = uint32_t(frame.presentationTime) + uint32_t(frame.duration);
     if (frame.width <= 0 || frame.height <= 0) __builtin_trap();
     if (frame.widthY != frame.width || frame.widthU != (frame.width + 1) / 2 ||
         frame.widthV != frame.widthU) {
         __builtin_trap();
     }
+    static std::vector<uint8_t> row;
+    row.resize(size_t(frame.width));
     const int chromaRows = (frame.height + 1) / 2;
-    for (int row = 0; row < frame.height; ++row) {
-        const uint8_t* line = frame.planeY + size_t(row) * frame.widthY;
-        for (int x = 0; x < frame.width; ++x) sum += line[x];
+    for (int y = 0; y < frame.height; ++y) {
+        std::memcpy(row.data(), frame.planeY + size_t(y) * frame.widthY, size_t(frame.width));
     }
     for (const uint8_t* plane : {frame.planeU, frame.planeV}) {
-        for (int row = 0; row < chromaRows; ++row) {
-            const uint8_t* line = plane + size_t(row) * frame.widthU;
-            for (int x = 0; x < frame.widthU; ++x) sum += line[x];
+        for (int y = 0; y < chromaRows; ++y) {
+            std::memcpy(row.data(), plane + size_t(y) * frame.widthU, size_t(frame.widthU));
         }
     }
-    sink = sum;
 }
 
 DecoderConfig ConfigFor(int choice) {
