@@ -38,6 +38,14 @@ endif
 demo: compile-build
 	@scripts/demo
 
+# The plug-in beside libmpeg2 on streams made once with ffmpeg.
+.PHONY: bench
+bench: compile-build
+	@bench/make-streams build/bench-streams
+	@build/bench/decode_bench --plugin build/mpegvideo.so build/bench-streams/sd_720x576.m2v \
+	  build/bench-streams/hd_1920x1080.m2v build/bench-streams/mpeg1_352x240.m1v \
+	  build/bench-streams/repack_720x480.m2v
+
 # libFuzzer targets in build-fuzz/, each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 .PHONY: fuzz

@@ -50,6 +50,7 @@ void MpegDecoder::Open(const DecoderConfig& config) {
     pendingBytes = 0;
     repeatTest = 0;
     pictureSinceEnd = false;
+    libraryWantsData = false;
 
     frameDuration = FrameDurationFromRate(format.frameRate);
     durationFromStream = frameDuration == kNoTime;
@@ -76,6 +77,7 @@ void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCod
 
 void MpegDecoder::Reset() {
     if (library != nullptr) mpeg2_reset(library, 0);
+    libraryWantsData = false;
     stream.Reset();
     repeatPending = 0;
     lastTime = -1;
@@ -105,10 +107,15 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
 
     const mpeg2_info_t* info = mpeg2_info(library);
     for (;;) {
-        switch (mpeg2_parse(library)) {
+        const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : mpeg2_parse(library);
+        libraryWantsData = false;
+        switch (state) {
         case STATE_BUFFER: {
             const int32_t held = stream.GetSize();
-            if (held <= 0) return nullptr;
+            if (held <= 0) {
+                libraryWantsData = true;
+                return nullptr;
+            }
             HandBufferToLibrary(held);
             break;
         }

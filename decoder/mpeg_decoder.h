@@ -17,7 +17,12 @@ public:
     // Sequences whose three frame buffers would take more than this are
     // skipped: libmpeg2 cannot survive failing to allocate them, and no real
     // stream comes near (1920x1088 4:2:2 needs 12 MiB).
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing explores the skip without spending its time on huge pictures.
+    static constexpr uint64_t kMaxFrameBufferBytes = uint64_t{32} << 20;
+#else
     static constexpr uint64_t kMaxFrameBufferBytes = uint64_t{1} << 30;
+#endif
 
     // Opens the decoder with the host's configuration (read, not kept).
     // Throws std::bad_alloc when the buffers cannot be allocated; when
@@ -69,6 +74,9 @@ private:
 
     // No usable configured rate: the duration follows the stream's sequence.
     bool durationFromStream = false;
+    // libmpeg2 asked for data and got none: it would only ask again, so the
+    // next GetNextFrame hands it data without asking.
+    bool libraryWantsData = false;
     // Whether libmpeg2 has decoded a picture since the last sequence end. At
     // the end of a sequence that decoded nothing it still names a display
     // buffer, holding nothing new (or null planes); that is not shown.

@@ -1,14 +1,26 @@
 #include "decoder/time_code_buffer_stream.h"
 
-TimeCodeBufferStream::~TimeCodeBufferStream() { timeCodes.clear(); }
+TimeCodeBufferStream::~TimeCodeBufferStream() {
+    timeCodes.clear();
+    spare.clear();
+}
 
 void TimeCodeBufferStream::Reset() {
     Clear();
-    timeCodes.clear();
+    spare.splice(spare.end(), timeCodes);
+}
+
+void TimeCodeBufferStream::Retire(std::list<TimeCode>::iterator entry) {
+    spare.splice(spare.end(), timeCodes, entry);
 }
 
 void TimeCodeBufferStream::PushTimeCode(int64_t timeCode, int32_t byteCount) {
-    timeCodes.push_back(TimeCode{timeCode, byteCount});
+    if (spare.empty()) {
+        timeCodes.push_back(TimeCode{timeCode, byteCount});
+        return;
+    }
+    spare.front() = TimeCode{timeCode, byteCount};
+    timeCodes.splice(timeCodes.end(), spare, spare.begin());
 }
 
 int64_t TimeCodeBufferStream::TakeTimeCode(int32_t n) {
@@ -28,7 +40,7 @@ int64_t TimeCodeBufferStream::TakeTimeCode(int32_t n) {
             break;
         }
         if (result == -1 && entry.timeCode >= 0) result = entry.timeCode;
-        timeCodes.pop_front();
+        Retire(timeCodes.begin());
         if (sum == n) break;
     }
     return result;

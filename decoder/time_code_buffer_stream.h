@@ -31,7 +31,12 @@ public:
     const std::list<TimeCode>& TimeCodes() const { return timeCodes; }
 
 private:
+    // Entries leave for `spare` and come back from it, so that a queue that
+    // sees one entry per sample allocates nodes only while it grows.
+    void Retire(std::list<TimeCode>::iterator entry);
+
     std::list<TimeCode> timeCodes;  // oldest at the front
+    std::list<TimeCode> spare;
 };
 
 #endif
