@@ -1,11 +1,15 @@
 # Builds and tests every tree: native x86-64 in build/, 32-bit x86 in
 # build-i386/, native with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/. Every target installs what is missing first.
+# build-asan/, 32-bit Windows in build-win32/ (tested under Wine). Every
+# target installs what is missing first.
 JOBS ?= $(shell nproc)
-TREES := build build-i386 build-asan
+TREES := build build-i386 build-asan build-win32
 CMAKE_FLAGS_build :=
 CMAKE_FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
 CMAKE_FLAGS_build-asan := -DMPEGVIDEO_SANITIZE=address,undefined
+# Its tests run under Wine and compare with the 32-bit Linux host.
+CMAKE_FLAGS_build-win32 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+  -DMPEGVIDEO_LINUX_HOST=$(CURDIR)/build-i386/mpegvideo-host
 
 .PHONY: all deps build test demo clean
 

@@ -3,10 +3,32 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+// rename() on Windows does not replace an existing file.
+bool Replace(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
 bool OutputFile::Open(const std::string& target, std::string* error) {
     path = target;
     if (path == "-") {
         file = stdout;
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);  // no "\r" added to the pictures
+#endif
         return true;
     }
     temporary = path + ".partial";
@@ -36,7 +58,7 @@ bool OutputFile::Commit(std::string* error) {
     }
     const bool closed = std::fclose(file) == 0;
     file = nullptr;
-    if (!closed || failed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!closed || failed || !Replace(temporary, path)) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
         std::remove(temporary.c_str());
         return false;

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The Windows host under Wine and the Linux host on the same command print
+# the same lines ("\r" aside).
+# Usage: compare-with-linux.sh WINE_RUN PREFIX WINDOWS_HOST LINUX_HOST ARGS...
+set -euo pipefail
+wine_run=$1 prefix=$2 windows=$3 linux=$4
+shift 4
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$wine_run" "$prefix" "$windows" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
+  { cat "$scratch/windows.err"; echo "the Windows host failed"; exit 1; }
+"$linux" "$@" 2>/dev/null | tr -d '\r' > "$scratch/linux" || { echo "the Linux host failed"; exit 1; }
+if ! diff -u "$scratch/linux" "$scratch/windows"; then
+  echo "Windows and Linux hosts differ"
+  exit 1
+fi
+echo "identical: $(wc -l < "$scratch/linux") lines of: mpegvideo-host $*"
