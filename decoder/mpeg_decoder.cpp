@@ -24,8 +24,11 @@ MpegDecoder::~MpegDecoder() { Close(); }
 
 void MpegDecoder::Open(const DecoderConfig& config) {
     Close();
+    // Everything that can throw comes before libmpeg2's decoder, which no
+    // member owns until it is made.
     workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
     workCapacity = kInitialWorkCapacity;
+    frame.reset(new DecodedFrame{});
 
     PrepareLibmpeg2();
     library = mpeg2_init();
@@ -36,7 +39,6 @@ void MpegDecoder::Open(const DecoderConfig& config) {
     }
 
     const VideoFormat& format = config.videoFormat;
-    frame.reset(new DecodedFrame{});
     frame->fixed1 = 1;
     frame->fixed2 = 2;
     frame->width = format.width;
