@@ -6,7 +6,9 @@
 //                    with a time code when c & 1;
 //   c & 3 == 2:      GetFrame once, or until null when c & 4;
 //   c & 3 == 3:      by (c >> 2) & 3: ResetDecoder; DestroyDecoder and a new
-//                    decoder configured by c >> 4; GetFrame until null (twice).
+//                    decoder configured by c >> 4 (8 times at most: making a
+//                    decoder costs far more than the rest); GetFrame until
+//                    null (twice).
 // Stream bytes left after the controls go in 4096-byte samples, then a
 // sequence end code; every picture returned is read in full.
 #include <cstdint>
@@ -104,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Session session(GetDecoderInfoArray()[0]);
     int64_t chunk = 0;
+    int creations = 0;
     for (size_t i = 0; i < controls; ++i) {
         const uint8_t c = control[i];
         switch (c & 3) {
@@ -122,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
             switch ((c >> 2) & 3) {
             case 0: session.Reset(); break;
-            case 1: session.Create(c >> 4); break;
+            case 1:
+                if (++creations <= 8) session.Create(c >> 4);
+                break;
             default: session.TakeAll(); break;
             }
         }
