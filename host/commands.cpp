@@ -201,7 +201,8 @@ int RunDecode(const DecodeOptions& options) {
             const DecodedFrame* frame = decoder->getFrame(handle);
             if (frame == nullptr) break;
             PackI420(*frame, &packed);
-            // A repeat is the same picture again: same planes, same bytes.
+            // A repeat is the same picture again: same planes, same bytes. A
+            // still coded twice into one frame buffer looks the same to a host.
             if (frame->planeY == previousLuma && packed == previous) ++repeats;
             previousLuma = frame->planeY;
             keyFrames += frame->keyFrame;
