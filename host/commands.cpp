@@ -164,8 +164,7 @@ int RunDecode(const DecodeOptions& options) {
     if (!options.y4m.empty()) {
         Y4mFormat format;
         format.rate = rate;
-        format.interlacing = facts.fieldOrder != '?' ? facts.fieldOrder
-                             : traits.progressive ? 'p' : '?';
+        format.interlacing = facts.fieldOrder != '?' ? facts.fieldOrder : traits.fieldOrder;
         format.aspectX = info.aspectX;
         format.aspectY = info.aspectY;
         if (!add(MakeY4mSink(options.y4m, format, &error))) {

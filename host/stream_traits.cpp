@@ -31,18 +31,29 @@ Rate RateFromDuration(int32_t duration) {
 }
 
 SequenceTraits ScanSequence(const std::vector<uint8_t>& bytes) {
+    constexpr int kSequenceExtension = 1;
+    constexpr int kPictureCodingExtension = 8;
     SequenceTraits traits;
-    for (size_t i = 0; i + 5 < bytes.size(); ++i) {
+    for (size_t i = 0; i + 7 < bytes.size(); ++i) {
         if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
         const uint8_t code = bytes[i + 3];
+        const int extension = bytes[i + 4] >> 4;
         if (code == 0xB3) {
             traits.found = true;
-        } else if (code == 0xB5 && traits.found && (bytes[i + 4] >> 4) == 1) {
+        } else if (code == 0xB5 && traits.found && !traits.mpeg2 &&
+                   extension == kSequenceExtension) {
             traits.mpeg2 = true;
             traits.progressive = (bytes[i + 5] & 0x08) != 0;
+            if (traits.progressive) {
+                traits.fieldOrder = 'p';
+                break;
+            }
+        } else if (code == 0xB5 && traits.mpeg2 && extension == kPictureCodingExtension) {
+            traits.fieldOrder = (bytes[i + 7] & 0x80) ? 't' : 'b';  // top_field_first
             break;
-        } else if (code >= 0x01 && code <= 0xAF && traits.found) {
+        } else if (code >= 0x01 && code <= 0xAF && traits.found && !traits.mpeg2) {
             traits.progressive = true;  // no sequence extension: MPEG-1
+            traits.fieldOrder = 'p';
             break;
         }
     }

@@ -22,6 +22,9 @@ struct SequenceTraits {
     bool found = false;      // a sequence header was seen
     bool mpeg2 = false;      // a sequence extension follows it
     bool progressive = false;  // progressive_sequence of the extension
+    // Y4M's interlacing: 'p', or the first picture's field order 't' or 'b'
+    // in an interlaced sequence, '?' when the bytes do not tell.
+    char fieldOrder = '?';
 };
 
 SequenceTraits ScanSequence(const std::vector<uint8_t>& bytes);

@@ -149,6 +149,23 @@ TEST_F(HostTest, WritesY4mPngsAndAContactSheet) {
     EXPECT_NE(run.err.find("9 pictures (0 repeats, 2 key frames)"), std::string::npos) << run.err;
 }
 
+// Interlacing from the stream itself: the progressive flag of the sequence,
+// else the first picture's field order.
+TEST_F(HostTest, Y4mInterlacingFollowsTheStream) {
+    struct Case {
+        const char* file;
+        const char* interlacing;
+    };
+    for (const Case& c : {Case{"mpeg2_interlaced_422_176x144.m2v", " It "},
+                          Case{"m2v_pulldown32_patched_bff_first.m2v", " Ib "},
+                          Case{"mpeg1_ipb_352x240.m1v", " Ip "}, Case{"tiny_ipb_64x48.m2v", " Ip "}}) {
+        SCOPED_TRACE(c.file);
+        const HostRun run = Host("decode '" + FixturePath(c.file) + "' -o -");
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.substr(0, run.out.find('\n')).find(c.interlacing), std::string::npos);
+    }
+}
+
 TEST_F(HostTest, Y4mOnStandardOutputIsAllThatIsThere) {
     const HostRun run = Host("decode '" + FixturePath("tiny_ipb_64x48.m2v") + "' -o -");
     ASSERT_EQ(run.code, 0) << run.err;
