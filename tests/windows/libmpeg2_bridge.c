@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <windows.h>
+
 #include <mpeg2.h>
 
 _Static_assert(sizeof(void*) == 4, "the bridge is built for i386");
@@ -15,18 +17,41 @@ _Static_assert(sizeof(mpeg2_picture_t) == 44, "mpeg2_picture_t layout");
 _Static_assert(sizeof(mpeg2_fbuf_t) == 16, "mpeg2_fbuf_t layout");
 _Static_assert(sizeof(mpeg2_info_t) == 44, "mpeg2_info_t layout");
 
-/* The plug-in zero-fills libmpeg2's blocks through its allocation hook.
- * Blocks from the Windows heap cannot be freed by the Linux library, so the
- * bridge installs a hook of the same effect on this side. */
-static void* Zeroed(unsigned size, mpeg2_alloc_t reason) {
-    (void)reason;
-    if (size == 0) return NULL;
-    char* raw = calloc(1, (size_t)size + 63 + sizeof(void*));
-    if (raw == NULL) return NULL;
-    char* block = raw + sizeof(void*) + 63;
-    block -= (uintptr_t)block & 63;
-    ((void**)block)[-1] = raw;
-    return block;
+/* The plug-in's allocation hook is Windows code that allocates from the
+ * Windows heap; the Linux library would free those blocks with glibc's free.
+ * So the hook handed over is wrapped: blocks it makes are remembered and
+ * given back to msvcrt's free, the way libmpeg2 built for Windows frees
+ * them (free() of the pointer stored below the block). */
+typedef void* (*WindowsMalloc)(unsigned size, mpeg2_alloc_t reason);
+typedef void (*WindowsFree)(void* pointer);
+
+static WindowsMalloc windowsMalloc;
+static WindowsFree windowsFree;
+
+enum { kMaxBlocks = 4096 };
+static void* blocks[kMaxBlocks];
+
+static void* HookedMalloc(unsigned size, mpeg2_alloc_t reason) {
+    void* block = windowsMalloc(size, reason);
+    if (block == NULL) return NULL;
+    for (int i = 0; i < kMaxBlocks; ++i) {
+        if (blocks[i] == NULL) {
+            blocks[i] = block;
+            return block;
+        }
+    }
+    abort();  /* more live blocks than any test makes */
+}
+
+static int HookedFree(void* block) {
+    for (int i = 0; i < kMaxBlocks && block != NULL; ++i) {
+        if (blocks[i] == block) {
+            blocks[i] = NULL;
+            windowsFree(((void**)block)[-1]);
+            return 1;
+        }
+    }
+    return 0;  /* libmpeg2's own block */
 }
 
 uint32_t bridge_mpeg2_accel(uint32_t accel) { return mpeg2_accel(accel); }
@@ -38,8 +63,10 @@ mpeg2dec_t* bridge_mpeg2_init(void) { return mpeg2_init(); }
 mpeg2_state_t bridge_mpeg2_parse(mpeg2dec_t* d) { return mpeg2_parse(d); }
 void bridge_mpeg2_reset(mpeg2dec_t* d, int full) { mpeg2_reset(d, full); }
 
-void bridge_mpeg2_malloc_hooks(void* windowsMalloc, void* windowsFree) {
-    (void)windowsMalloc;
-    (void)windowsFree;
-    mpeg2_malloc_hooks(Zeroed, NULL);
+void bridge_mpeg2_malloc_hooks(void* malloc_hook, void* free_hook) {
+    if (free_hook != NULL || malloc_hook == NULL) abort();  /* not what the plug-in passes */
+    windowsMalloc = (WindowsMalloc)malloc_hook;
+    windowsFree = (WindowsFree)GetProcAddress(LoadLibraryA("msvcrt.dll"), "free");
+    if (windowsFree == NULL) abort();
+    mpeg2_malloc_hooks(HookedMalloc, HookedFree);
 }
