@@ -20,6 +20,7 @@
 
 #include "decoder/libmpeg2.h"
 #include "plugin/decoder_info.h"
+#include "tests/support/picture_cuts.h"
 
 namespace {
 
@@ -55,22 +56,7 @@ Samples FixedSize(const Bytes& stream, size_t size, const std::string& name) {
 
 // One coded picture a sample, headers going with the picture after them.
 Samples OnePicturePerSample(const Bytes& stream) {
-    std::vector<size_t> cuts{0};
-    bool picture = false, headers = false;
-    size_t headerStart = 0;
-    for (size_t i = 0; i + 3 < stream.size(); ++i) {
-        if (stream[i] || stream[i + 1] || stream[i + 2] != 1) continue;
-        const uint8_t code = stream[i + 3];
-        if (code == 0x00) {
-            const size_t cut = headers ? headerStart : i;
-            if (picture && cut > cuts.back()) cuts.push_back(cut);
-            picture = true;
-            headers = false;
-        } else if ((code == 0xB3 || code == 0xB8) && !headers) {
-            headers = true;
-            headerStart = i;
-        }
-    }
+    const std::vector<size_t> cuts = PictureCuts(stream);
     Samples samples{"picture", {}, 0};
     for (size_t k = 0; k < cuts.size(); ++k) {
         const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : stream.size();

@@ -1,5 +1,7 @@
 #include "tests/support/push_decoder.h"
 
+#include "tests/support/picture_cuts.h"
+
 DecoderConfig MakeConfig(int width, int height, double frameRate) {
     DecoderConfig config{};
     config.kind = 2;
@@ -19,24 +21,7 @@ std::vector<Sample> Split(const std::vector<uint8_t>& bytes, size_t sampleSize) 
 }
 
 std::vector<Sample> SplitPictures(const std::vector<uint8_t>& bytes) {
-    std::vector<size_t> cuts{0};
-    bool pictureSeen = false;
-    size_t headerStart = 0;  // first header after the last picture's data
-    bool inHeaders = false;
-    for (size_t i = 0; i + 3 < bytes.size(); ++i) {
-        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
-        const uint8_t code = bytes[i + 3];
-        const bool slice = code >= 0x01 && code <= 0xAF;
-        if (code == 0x00) {
-            const size_t cut = inHeaders ? headerStart : i;
-            if (pictureSeen && cut > cuts.back()) cuts.push_back(cut);
-            pictureSeen = true;
-            inHeaders = false;
-        } else if (!slice && !inHeaders && (code == 0xB3 || code == 0xB8)) {
-            inHeaders = true;
-            headerStart = i;
-        }
-    }
+    const std::vector<size_t> cuts = PictureCuts(bytes);
     std::vector<Sample> samples;
     for (size_t k = 0; k < cuts.size(); ++k) {
         const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : bytes.size();
