@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "decoder/library_setup.h"
+#include "decoder/libmpeg2.h"
 #include "decoder/time_stamping.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/library_setup.h"
+#include "decoder/libmpeg2.h"
 #include "decoder/mpeg_decoder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"

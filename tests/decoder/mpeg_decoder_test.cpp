@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/library_setup.h"
+#include "decoder/libmpeg2.h"
 #include "decoder/time_stamping.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/library_setup.h"
+#include "decoder/libmpeg2.h"
 #include "tests/support/pictures.h"
 #include "tests/support/stream_files.h"
 

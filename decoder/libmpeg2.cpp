@@ -1,10 +1,8 @@
-#include "decoder/library_setup.h"
+#include "decoder/libmpeg2.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-
-#include "decoder/libmpeg2.h"
 
 namespace {
 
