@@ -50,12 +50,40 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"ExtremeTimeCodeDoesNotOverflow", std::numeric_limits<int64_t>::min(), L, E}),
     [](const testing::TestParamInfo<StampCase>& info) { return info.param.name; });
 
+struct RateCase {
+    double rate;
+    int64_t duration;
+};
+
+// Truncated, in IEEE double arithmetic on every target: x87 extended
+// precision gives one unit less for the last four.
+const RateCase kRates[] = {
+    {25.0, 400000},
+    {30000.0 / 1001.0, 333666},  // rounding would give 333667
+    {24000.0 / 1001.0, 417083},
+    {60.0, 166666},
+    {25000.0 / 1001.0, 400400},
+    {50000.0 / 1001.0, 200200},
+    {12.8, 781250},
+    {25.6, 390625},
+};
+
 TEST(FrameDuration, TruncatesTheConfiguredRate) {
-    EXPECT_EQ(FrameDurationFromRate(25.0), 400000);
-    EXPECT_EQ(FrameDurationFromRate(30000.0 / 1001.0), 333666);  // rounding would give 333667
-    EXPECT_EQ(FrameDurationFromRate(24000.0 / 1001.0), 417083);
-    EXPECT_EQ(FrameDurationFromRate(60.0), 166666);
+    for (const RateCase& c : kRates) EXPECT_EQ(FrameDurationFromRate(c.rate), c.duration) << c.rate;
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// A host may run with the x87 unit at 64-bit precision (MinGW programs start
+// so; MSVC ones at 53 bits): the durations must not depend on it.
+TEST(FrameDuration, DoesNotDependOnTheHostsX87Precision) {
+    uint16_t saved = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(saved));
+    const uint16_t extended = static_cast<uint16_t>(saved | 0x0300);  // precision control: 64 bits
+    __asm__ volatile("fldcw %0" : : "m"(extended));
+    for (const RateCase& c : kRates) EXPECT_EQ(FrameDurationFromRate(c.rate), c.duration) << c.rate;
+    __asm__ volatile("fldcw %0" : : "m"(saved));
+}
+#endif
 
 TEST(FrameDuration, RejectsRatesWithoutAUsableDuration) {
     for (double rate : {0.0, -25.0, std::nan(""), std::numeric_limits<double>::infinity(),
