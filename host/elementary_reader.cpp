@@ -63,16 +63,19 @@ std::unique_ptr<InputReader> OpenInput(const std::string& path, int sampleSize,
         *error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    uint8_t start[4] = {0, 0, 0, 0};
-    const size_t got = std::fread(start, 1, 4, file);
+    // A stream may begin with zero bytes before its first start code.
+    uint8_t start[4096];
+    const size_t got = std::fread(start, 1, sizeof start, file);
     const bool readable = !std::ferror(file);
     std::fclose(file);
     if (!readable) {
         *error = "cannot read " + path;
         return nullptr;
     }
+    size_t zeros = 0;
+    while (zeros < got && start[zeros] == 0) ++zeros;
     const bool sequenceHeaderFirst =
-        got == 4 && start[0] == 0 && start[1] == 0 && start[2] == 1 && start[3] == 0xB3;
+        zeros >= 2 && zeros + 1 < got && start[zeros] == 1 && start[zeros + 1] == 0xB3;
     if (sequenceHeaderFirst || HasExtension(path, ".m1v") || HasExtension(path, ".m2v") ||
         HasExtension(path, ".mpv")) {
         return OpenElementaryStream(path, sampleSize, error);
