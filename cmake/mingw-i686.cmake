@@ -1,14 +1,25 @@
-# 32-bit Windows (PE32) with Debian's MinGW-w64 cross compiler, win32 threads.
+# 32-bit Windows (PE32) with Debian's MinGW-w64 cross compiler, POSIX threads
+# (winpthreads gives std::thread and a real std::call_once), everything linked
+# statically: the DLL and the host import only KERNEL32 and msvcrt.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_DLLTOOL i686-w64-mingw32-dlltool)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(MPEGVIDEO_TARGET i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${MPEGVIDEO_TARGET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MPEGVIDEO_TARGET}-g++-posix)
+set(CMAKE_RC_COMPILER ${MPEGVIDEO_TARGET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${MPEGVIDEO_TARGET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Import only KERNEL32 and msvcrt (and libmpeg2): no libgcc or libstdc++ DLLs.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# IEEE double arithmetic (SSE2), not x87 extended precision: frame durations
+# come out the same as on every other target, whatever x87 precision the
+# host process has set.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# libmpeg2 is built from its source package for this target and linked in.
+# libmpeg2's config.h redefines inline, which turns MinGW's inline helpers
+# into duplicate definitions.
+set(MPEGVIDEO_LIBMPEG2_FROM_SOURCE ON CACHE BOOL "")
+set(MPEGVIDEO_LIBMPEG2_CFLAGS "-O3 -D__CRT__NO_INLINE" CACHE STRING "")

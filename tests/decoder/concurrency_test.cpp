@@ -4,8 +4,13 @@
 // starts this program again as a child, many times.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -54,22 +59,36 @@ int RunChild() {
     return 0;
 }
 
-TEST(Concurrency, DecodersCreatedAtOnceOnManyThreadsAgreeWithOneThread) {
+// This program again, as a child with --child; its exit status.
+int RunChildProcess() {
+#ifdef _WIN32
+    char self[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (length == 0 || length >= sizeof self) return -1;
+    const std::string quoted = std::string("\"") + self + "\"";
+    const char* arguments[] = {quoted.c_str(), "--child", nullptr};
+    return static_cast<int>(_spawnv(_P_WAIT, self, arguments));
+#else
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
+    if (length <= 0) return -1;
     self[length] = 0;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        execl(self, self, "--child", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+#endif
+}
+
+TEST(Concurrency, DecodersCreatedAtOnceOnManyThreadsAgreeWithOneThread) {
     int failures = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            execl(self, self, "--child", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        if (RunChildProcess() != 0) ++failures;
     }
     EXPECT_EQ(failures, 0) << "of " << kRuns << " runs with " << kThreads << " threads";
 }

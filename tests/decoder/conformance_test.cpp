@@ -1,11 +1,12 @@
 // The ISO conformance streams and libmpeg2's torture streams, checked
-// against the md5 lists of libmpeg2's reference tool (plain C routines).
+// against the md5 lists of libmpeg2's reference tool: c.md5 with the plain C
+// routines, or, built with MPEGVIDEO_CONFORMANCE_SIMD, mmx.md5 with the
+// routines libmpeg2 detects.
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -24,17 +25,21 @@ namespace {
 const std::set<std::string> kKnownDifferent = {"Tek9-422-uniformVLC", "tcela-11v2",
                                                "mpeg1_slice", "mpeg1_start_slice"};
 
+#ifdef MPEGVIDEO_CONFORMANCE_SIMD
+constexpr char kMd5List[] = "mmx.md5";
+constexpr uint32_t kAcceleration = MPEG2_ACCEL_DETECT;
+#else
+constexpr char kMd5List[] = "c.md5";
+constexpr uint32_t kAcceleration = 0;
+#endif
+
 void FindStreams(const std::string& dir, std::vector<std::string>* out) {
-    DIR* handle = opendir(dir.c_str());
-    if (handle == nullptr) return;
-    while (dirent* entry = readdir(handle)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        if (name == "stream") out->push_back(dir);
-        else if (entry->d_type == DT_DIR) FindStreams(path, out);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+        if (entry.path().filename() == "stream") {
+            out->push_back(entry.path().parent_path().generic_string());
+        }
     }
-    closedir(handle);
     std::sort(out->begin(), out->end());
 }
 
@@ -99,7 +104,7 @@ TEST_P(ConformanceTest, DecodesLikeTheReferenceTool) {
     const std::string dir = GetParam();
     const std::string name = dir.substr(dir.rfind('/') + 1);
     const std::vector<uint8_t> bytes = ReadFile(dir + "/stream");
-    const std::vector<std::string> reference = ReadMd5List(dir + "/c.md5");
+    const std::vector<std::string> reference = ReadMd5List(dir + "/" + kMd5List);
 
     mpeg2_sequence_t sequence{};
     ASSERT_TRUE(FirstSequence(bytes, &sequence));
@@ -159,9 +164,8 @@ TEST(Conformance, StreamsArePresent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any decoder of this process: the reference lists were made
-    // with libmpeg2's plain C transform.
-    mpeg2_accel(0);
+    // Before any decoder of this process: libmpeg2 keeps its first choice.
+    mpeg2_accel(kAcceleration);
     PrepareLibmpeg2();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

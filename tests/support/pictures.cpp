@@ -1,23 +1,7 @@
 #include "tests/support/pictures.h"
 
-#include <md5.h>
-
 #include <algorithm>
 
-std::string Md5Hex(const uint8_t* data, size_t size) {
-    MD5_CTX context;
-    MD5Init(&context);
-    MD5Update(&context, data, size);
-    uint8_t digest[MD5_DIGEST_LENGTH];
-    MD5Final(digest, &context);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text;
-}
 
 namespace {
 

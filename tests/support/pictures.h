@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoder/libmpeg2.h"
+#include "host/md5.h"
 #include "plugin/records.h"
 
 struct Picture {
@@ -19,8 +20,6 @@ struct Picture {
     int32_t duration = 0;
     bool repeat = false;  // the second output of a picture
 };
-
-std::string Md5Hex(const uint8_t* data, size_t size);
 
 // Reads a returned record as a host does: by its widths, nothing more.
 Picture ReadRecord(const DecodedFrame& frame);

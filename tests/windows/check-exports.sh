@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The DLL's export table holds one function, GetDecoderInfoArray, by name,
-# undecorated, at ordinal 1; the DLL imports only KERNEL32, msvcrt and
-# libmpeg2-0. Usage: check-exports.sh OBJDUMP DLL
+# undecorated, at ordinal 1; the DLL imports only KERNEL32 and msvcrt: a
+# Windows user copies one file. Usage: check-exports.sh OBJDUMP DLL
 set -eu
 objdump=$1 dll=$2
 table=$("$objdump" -p "$dll")
@@ -19,4 +19,4 @@ grep -Eq '^[[:space:]]*\[ *0\] \+base\[ *1\]' <<< "$addresses" || { echo "the ex
 grep -Eq '^[[:space:]]*\[ *0\] GetDecoderInfoArray$' <<< "$names" || { echo "the name is not GetDecoderInfoArray"; exit 1; }
 imports=$(printf '%s\n' "$table" | grep -E '^[[:space:]]*DLL Name:' | awk '{print $3}' | sort | tr '\n' ' ')
 echo "imports: $imports"
-[ "$imports" = "KERNEL32.dll libmpeg2-0.dll msvcrt.dll " ] || { echo "unexpected imports"; exit 1; }
+[ "$imports" = "KERNEL32.dll msvcrt.dll " ] || { echo "unexpected imports"; exit 1; }

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The Windows host under Wine and the Linux host on the same command print
-# the same lines ("\r" aside).
-# Usage: compare-with-linux.sh WINE_RUN PREFIX WINDOWS_HOST LINUX_HOST ARGS...
+# The Windows host under Wine, with the DLL beside it in an otherwise empty
+# folder as a user installs them, and the Linux host on the same command
+# print the same lines ("\r" aside).
+# Usage: compare-with-linux.sh WINE_RUN DLL WINDOWS_HOST LINUX_HOST ARGS...
 set -euo pipefail
-wine_run=$1 prefix=$2 windows=$3 linux=$4
+wine_run=$1 dll=$2 windows=$3 linux=$4
 shift 4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$wine_run" "$prefix" "$windows" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
+mkdir "$scratch/install"
+cp "$dll" "$windows" "$scratch/install/"
+"$wine_run" "$scratch/install/$(basename "$windows")" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
   { cat "$scratch/windows.err"; echo "the Windows host failed"; exit 1; }
 "$linux" "$@" 2>/dev/null | tr -d '\r' > "$scratch/linux" || { echo "the Linux host failed"; exit 1; }
 if ! diff -u "$scratch/linux" "$scratch/windows"; then

@@ -1,0 +1,40 @@
+# libmpeg2 as the target `libmpeg2`: the system's (Debian's libmpeg2-4-dev,
+# through pkg-config), or built by scripts/build-libmpeg2 from Debian's
+# source package and linked statically: the Windows DLL carries its own, and
+# the instrumented trees build it with their own flags.
+option(MPEGVIDEO_LIBMPEG2_FROM_SOURCE "Build libmpeg2 from its source package" OFF)
+set(MPEGVIDEO_LIBMPEG2_CFLAGS "-O3" CACHE STRING "Compiler flags for libmpeg2 built from source")
+
+if(NOT MPEGVIDEO_LIBMPEG2_FROM_SOURCE)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBMPEG2 REQUIRED IMPORTED_TARGET libmpeg2)
+  add_library(libmpeg2 INTERFACE)
+  target_link_libraries(libmpeg2 INTERFACE PkgConfig::LIBMPEG2)
+  return()
+endif()
+
+set(libmpeg2_dir ${PROJECT_BINARY_DIR}/libmpeg2)
+set(libmpeg2_prefix ${libmpeg2_dir}/prefix)
+set(libmpeg2_archive ${libmpeg2_prefix}/lib/libmpeg2.a)
+if(DEFINED MPEGVIDEO_TARGET)
+  set(libmpeg2_host ${MPEGVIDEO_TARGET})
+else()
+  set(libmpeg2_host native)
+endif()
+# Rebuilt when the compiler or its flags change.
+file(CONFIGURE OUTPUT ${libmpeg2_dir}/settings
+  CONTENT "${CMAKE_C_COMPILER} ${libmpeg2_host} ${MPEGVIDEO_LIBMPEG2_CFLAGS}\n")
+add_custom_command(OUTPUT ${libmpeg2_archive}
+  COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER}
+          ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir} ${libmpeg2_prefix}
+          ${libmpeg2_host} ${MPEGVIDEO_LIBMPEG2_CFLAGS}
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir}/settings
+  COMMENT "Building libmpeg2 from its source package"
+  VERBATIM)
+add_custom_target(libmpeg2_build DEPENDS ${libmpeg2_archive})
+file(MAKE_DIRECTORY ${libmpeg2_prefix}/include/mpeg2dec)
+add_library(libmpeg2 STATIC IMPORTED GLOBAL)
+set_target_properties(libmpeg2 PROPERTIES
+  IMPORTED_LOCATION ${libmpeg2_archive}
+  INTERFACE_INCLUDE_DIRECTORIES ${libmpeg2_prefix}/include/mpeg2dec)
+add_dependencies(libmpeg2 libmpeg2_build)
