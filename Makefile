@@ -1,72 +1,75 @@
-# Builds and tests every tree: native x86-64 in build/, 32-bit x86 in
-# build-i386/, native with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/, 32-bit Windows in build-win32/ (tested under Wine). Every
-# target installs what is missing first.
+# Every tree, one table: its CMake flags, what it builds, what its test runs.
+#   build        native x86-64
+#   build-i386   32-bit x86 Linux
+#   build-asan   native, AddressSanitizer and UndefinedBehaviorSanitizer
+#   build-win32  32-bit Windows DLL and host, tested under Wine against build-i386
+#   build-tsan   native, ThreadSanitizer (the concurrency test)
+#   build-fuzz   libFuzzer targets (clang)
+# compile-TREE and test-TREE for each; every target installs what is missing
+# first. A tree whose flags (or toolchain file) changed is configured afresh.
 JOBS ?= $(shell nproc)
-TREES := build build-i386 build-asan build-win32
-CMAKE_FLAGS_build :=
-CMAKE_FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
-CMAKE_FLAGS_build-asan := -DMPEGVIDEO_SANITIZE=address,undefined
-# Its tests run under Wine and compare with the 32-bit Linux host.
-CMAKE_FLAGS_build-win32 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+FUZZ_SECONDS ?= 60
+TREES := build build-i386 build-asan build-win32 build-tsan build-fuzz
+
+FLAGS_build :=
+FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
+FLAGS_build-asan := -DMPEGVIDEO_SANITIZE=address,undefined
+FLAGS_build-win32 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DMPEGVIDEO_LINUX_HOST=$(CURDIR)/build-i386/mpegvideo-host
+FLAGS_build-tsan := -DMPEGVIDEO_SANITIZE=thread
+FLAGS_build-fuzz := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMPEGVIDEO_FUZZ=ON \
+  -DMPEGVIDEO_BUILD_TESTS=OFF -DMPEGVIDEO_SANITIZE=fuzzer-no-link,address,undefined
 
-.PHONY: all deps build test demo clean
+# What compile-TREE builds (empty: everything).
+TARGETS_build-tsan := concurrency_tests
+TARGETS_build-fuzz := probe_fuzzer decoder_fuzzer fuzz_seeds
 
-# One rule per tree (pattern rules do not apply to phony targets).
-define TREE_RULE
-.PHONY: compile-$(1)
-compile-$(1): deps
-	@[ -f $(1)/CMakeCache.txt ] || cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $$(CMAKE_FLAGS_$(1)) >/dev/null
-	@cmake --build $(1) -j $$(JOBS)
-endef
-$(foreach tree,$(TREES),$(eval $(call TREE_RULE,$(tree))))
+# What test-TREE runs.
+TEST_build-tsan = ctest --test-dir build-tsan -R Concurrency --output-on-failure
+TEST_build-fuzz = scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+TEST_DEFAULT = ctest --test-dir $(1) -j $(JOBS) --output-on-failure
 
-all: build
+# The Windows host's output is compared with the 32-bit Linux host's.
+test-build-win32: compile-build-i386
+
+.PHONY: all deps test demo bench fuzz dist clean
+
+all: compile-build
 
 deps:
 	@scripts/install-deps
 
-build: $(addprefix compile-,$(TREES))
+define TREE_RULES
+.PHONY: compile-$(1) test-$(1)
+compile-$(1): deps
+	@scripts/configure-tree $(1) $$(FLAGS_$(1))
+	@cmake --build $(1) -j $$(JOBS) $$(if $$(TARGETS_$(1)),--target $$(TARGETS_$(1)))
+test-$(1): compile-$(1)
+	@echo "== tests in $(1)"
+	@$$(or $$(TEST_$(1)),$$(call TEST_DEFAULT,$(1)))
+endef
+$(foreach tree,$(TREES),$(eval $(call TREE_RULES,$(tree))))
 
-test: build
-	@for tree in $(TREES); do \
-	  echo "== tests in $$tree"; \
-	  ctest --test-dir $$tree -j $(JOBS) --output-on-failure || exit 1; \
-	done
-	@$(MAKE) --no-print-directory test-tsan
+test: test-build test-build-i386 test-build-asan test-build-win32 test-build-tsan
 ifdef CI
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	@$(MAKE) --no-print-directory test-build-fuzz FUZZ_SECONDS=30
 endif
 
 demo: compile-build
 	@scripts/demo
 
+fuzz: test-build-fuzz
+
 # The plug-in beside libmpeg2 on streams made once with ffmpeg.
-.PHONY: bench
 bench: compile-build
 	@bench/make-streams build/bench-streams
 	@build/bench/decode_bench --plugin build/mpegvideo.so build/bench-streams/sd_720x576.m2v \
 	  build/bench-streams/hd_1920x1080.m2v build/bench-streams/mpeg1_352x240.m1v \
 	  build/bench-streams/repack_720x480.m2v
 
-# libFuzzer targets in build-fuzz/, each run for FUZZ_SECONDS.
-FUZZ_SECONDS ?= 60
-.PHONY: fuzz
-fuzz: deps
-	@[ -f build-fuzz/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B build-fuzz \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMPEGVIDEO_FUZZ=ON -DMPEGVIDEO_BUILD_TESTS=OFF \
-	  -DMPEGVIDEO_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target probe_fuzzer decoder_fuzzer fuzz_seeds
-	@scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
-
-# ThreadSanitizer, for the concurrency test only.
-.PHONY: test-tsan
-test-tsan: deps
-	@[ -f build-tsan/CMakeCache.txt ] || cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMPEGVIDEO_SANITIZE=thread >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target concurrency_tests
-	@echo "== concurrency test in build-tsan"
-	@ctest --test-dir build-tsan -R Concurrency --output-on-failure
+# dist/: the Windows zip and the Debian package.
+dist: compile-build compile-build-win32
+	@scripts/make-dist
 
 clean:
-	rm -rf $(TREES) build-tsan build-fuzz
+	rm -rf $(TREES) dist
