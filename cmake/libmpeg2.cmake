@@ -16,6 +16,8 @@ endif()
 set(libmpeg2_dir ${PROJECT_BINARY_DIR}/libmpeg2)
 set(libmpeg2_prefix ${libmpeg2_dir}/prefix)
 set(libmpeg2_archive ${libmpeg2_prefix}/lib/libmpeg2.a)
+# The source it was built from, which binaries that contain it ship beside them.
+set(MPEGVIDEO_LIBMPEG2_TARBALL ${libmpeg2_dir}/mpeg2dec_0.5.1.orig.tar.gz)
 if(DEFINED MPEGVIDEO_TARGET)
   set(libmpeg2_host ${MPEGVIDEO_TARGET})
 else()

@@ -34,7 +34,15 @@ std::string ProgramDirectory() {
 
 }  // namespace
 
-std::string PluginLibrary::DefaultPath() { return ProgramDirectory() + "/" + kPluginFile; }
+std::string PluginLibrary::DefaultPath() {
+    const std::string beside = ProgramDirectory() + "/" + kPluginFile;
+#ifndef _WIN32
+    // Installed: the host in bin/, the plug-in in lib/mpegvideo/.
+    const std::string installed = ProgramDirectory() + "/../lib/mpegvideo/" + kPluginFile;
+    if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
+#endif
+    return beside;
+}
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string* error) {
     std::unique_ptr<PluginLibrary> library(new PluginLibrary);

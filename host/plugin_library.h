@@ -22,7 +22,7 @@ public:
     // The decoder for a FourCC such as "MP2V", or null.
     const DecoderInfo* Find(const char* fourCC) const;
 
-    // The plug-in beside this program.
+    // The plug-in beside this program (or where the package installs it).
     static std::string DefaultPath();
 
 private:
