@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "decoder/field_picture_guard.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/time_stamping.h"
 
@@ -124,6 +125,12 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
         case STATE_SEQUENCE:
             if (FrameBufferBytes(*info->sequence) > kMaxFrameBufferBytes) SkipSequence();
             break;
+        case STATE_PICTURE:
+            GuardSlices(*info, *info->current_picture);
+            break;
+        case STATE_PICTURE_2ND:
+            GuardSlices(*info, *info->current_picture_2nd);
+            break;
         case STATE_SLICE: {
             const mpeg2_picture_t* decoded = info->current_picture_2nd != nullptr
                                                  ? info->current_picture_2nd
@@ -155,6 +162,14 @@ void MpegDecoder::SkipSequence() {
     uint8_t* end = workBuffer.get() + workSize;
     mpeg2_buffer(library, end - left, end);
     pictureSinceEnd = false;
+}
+
+// Called for every picture header, before libmpeg2 decodes its slices. A
+// guarded picture is still shown in its turn, holding what its frame buffer
+// held, as when all of a picture's slices are lost.
+void MpegDecoder::GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture) {
+    const bool skip = info.sequence != nullptr && OverrunsFrameBuffers(*info.sequence, picture);
+    mpeg2_skip(library, skip ? 1 : 0);
 }
 
 bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {

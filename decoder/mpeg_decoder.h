@@ -59,6 +59,7 @@ private:
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
     void HandBufferToLibrary(int32_t held);
     void SkipSequence();
+    void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);
 
     mpeg2dec_t* library = nullptr;
     std::unique_ptr<DecodedFrame> frame;

@@ -204,6 +204,93 @@ TEST_F(HostileInput, ExtremePictureSizes) {
     }
 }
 
+// Every sequence header of a stream says `height` lines and every sequence
+// extension a progressive sequence, whatever its pictures are.
+Bytes WithProgressiveHeight(Bytes bytes, int height) {
+    for (size_t i = 0; i + 10 < bytes.size(); ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+        if (bytes[i + 3] == 0xB3) {
+            bytes[i + 5] = uint8_t((bytes[i + 5] & 0xF0) | height >> 8);
+            bytes[i + 6] = uint8_t(height);
+        } else if (bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {
+            bytes[i + 5] |= 8;
+            bytes[i + 6] &= 0x9F;  // no vertical size extension
+        }
+    }
+    return bytes;
+}
+
+// The stream with each field picture's slices replaced by one slice that
+// libmpeg2 rejects at its first macroblock address: the picture stays, with
+// nothing decoded into it.
+Bytes WithFieldPicturesEmptied(const Bytes& bytes) {
+    static const uint8_t kRejectedSlice[] = {0, 0, 1, 1, 0x08, 0x00};
+    Bytes out;
+    bool fieldPicture = false;
+    bool inEmptiedSlices = false;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const bool startCode =
+            i + 3 < bytes.size() && bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1;
+        if (!startCode) {
+            if (!inEmptiedSlices) out.push_back(bytes[i]);
+            ++i;
+            continue;
+        }
+        const uint8_t code = bytes[i + 3];
+        const bool slice = code >= 0x01 && code <= 0xAF;
+        if (code == 0x00) fieldPicture = false;
+        if (code == 0xB5 && i + 6 < bytes.size() && (bytes[i + 4] >> 4) == 8) {
+            fieldPicture = (bytes[i + 6] & 3) != 3;
+        }
+        if (slice && fieldPicture) {
+            if (!inEmptiedSlices) {
+                out.insert(out.end(), std::begin(kRejectedSlice), std::end(kRejectedSlice));
+            }
+            inEmptiedSlices = true;
+        } else {
+            inEmptiedSlices = false;
+            out.push_back(bytes[i]);
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Field pictures in a frame of 16 coded rows: libmpeg2 would write far
+// beyond its frame buffers. Each such picture is still returned in its turn,
+// holding what its frame buffer held, exactly as libmpeg2 shows the same
+// picture with all its slices lost.
+TEST_F(HostileInput, FieldPicturesInAFrameOf16Rows) {
+    std::vector<std::pair<std::string, Bytes>> streams = {
+        {"mpeg2 fixture", Fixture("mpeg2_fields_in_16_rows.m2v")},
+        {"mpeg1 fixture", Fixture("mpeg1_fields_in_16_rows.m1v")},
+    };
+    const std::string shared = SharedStreamsDir();
+    if (shared.empty()) {
+        std::printf("conformance field-picture streams skipped: no shared stream collection\n");
+    } else {
+        const std::pair<const char*, int> conformance[] = {
+            {"sony/sony-ct1", 16},
+            {"tcela/tcela-8-fp-dp", 1},
+            {"hhi/hhi_burst_short", 9},
+            {"422-profile/Tek8-422-16x8inBpics", 16}};
+        for (const auto& [name, height] : conformance) {
+            const Bytes stream = ReadFile(shared + "/conformance/" + name + "/stream");
+            if (!stream.empty()) streams.push_back({name, WithProgressiveHeight(stream, height)});
+        }
+    }
+    for (const auto& [name, stream] : streams) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = WithSequenceEnd(stream);
+        const std::vector<Picture> expected = DecodeWithLibmpeg2(WithFieldPicturesEmptied(bytes));
+        EXPECT_GT(expected.size(), 0u);
+        for (size_t sampleSize : {size_t(100), size_t(4096)}) {
+            ExpectSameMd5s(DecodeWhole(bytes, sampleSize), expected);
+        }
+    }
+}
+
 // Reset in every condition a decoder can be in; afterwards the whole stream
 // again gives exactly libmpeg2's pictures of it.
 TEST_F(HostileInput, ResetInEveryStateThenTheStreamAgain) {
