@@ -18,8 +18,9 @@ extern "C" {
 // - libmpeg2 never clears its frame buffers, so a stream that refers to
 //   pictures it never had (a leading P or B picture, missing slices) would be
 //   built from whatever the heap held; nor its slice buffer, which a
-//   truncated slice reads past its end. A hook zero-fills every block it
-//   allocates.
+//   truncated slice reads past its end. Its allocation hook
+//   (decoder/libmpeg2_memory.h) zero-fills every block, and hands each
+//   decoder the frame buffers it reserved.
 void PrepareLibmpeg2();
 
 #endif

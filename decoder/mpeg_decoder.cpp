@@ -32,11 +32,15 @@ void MpegDecoder::Open(const DecoderConfig& config) {
     frame.reset(new DecodedFrame{});
 
     PrepareLibmpeg2();
-    library = mpeg2_init();
-    if (library == nullptr) {
-        // Left closed: IsOpen() tells the caller, GetNextFrame returns null.
+    bool allocationFailed = false;
+    {
+        const Libmpeg2Memory::Use use(memory);
+        library = mpeg2_init();
+        allocationFailed = use.AllocationFailed();
+    }
+    if (library == nullptr || allocationFailed) {
         Close();
-        return;
+        throw std::bad_alloc();
     }
 
     const VideoFormat& format = config.videoFormat;
@@ -69,11 +73,15 @@ void MpegDecoder::Close() {
     workBuffer.reset();
     workCapacity = 0;
     repeatPending = 0;
+    frameBuffersWanted = false;
+    memory.Release();
     stream.Reset();
 }
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
     if (payload == nullptr || count <= 0) return;
+    // Both allocations come before anything is stored.
+    stream.ReserveTimeCode();
     stream.Write(payload, count);
     stream.PushTimeCode(timeCode, count);
 }
@@ -108,7 +116,9 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
     if (!frame) return nullptr;
     if (repeatPending == 1) return ReturnRepeat();
 
+    const Libmpeg2Memory::Use use(memory);
     const mpeg2_info_t* info = mpeg2_info(library);
+    if (frameBuffersWanted) ReserveFrameBuffers(*info->sequence);
     for (;;) {
         const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : mpeg2_parse(library);
         libraryWantsData = false;
@@ -123,7 +133,12 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
             break;
         }
         case STATE_SEQUENCE:
-            if (FrameBufferBytes(*info->sequence) > kMaxFrameBufferBytes) SkipSequence();
+            if (FrameBufferBytes(*info->sequence) > kMaxFrameBufferBytes) {
+                SkipSequence();
+            } else {
+                frameBuffersWanted = true;
+                ReserveFrameBuffers(*info->sequence);
+            }
             break;
         case STATE_PICTURE:
             GuardSlices(*info, *info->current_picture);
@@ -162,6 +177,11 @@ void MpegDecoder::SkipSequence() {
     uint8_t* end = workBuffer.get() + workSize;
     mpeg2_buffer(library, end - left, end);
     pictureSinceEnd = false;
+}
+
+void MpegDecoder::ReserveFrameBuffers(const mpeg2_sequence_t& sequence) {
+    memory.ReserveFrameBuffers(sequence);
+    frameBuffersWanted = false;
 }
 
 // Called for every picture header, before libmpeg2 decodes its slices. A

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "decoder/libmpeg2.h"
+#include "decoder/libmpeg2_memory.h"
 #include "decoder/plane_repacker.h"
 #include "decoder/time_code_buffer_stream.h"
 #include "plugin/records.h"
@@ -15,8 +16,8 @@ public:
     static constexpr int32_t kInitialWorkCapacity = 1048576;
     static constexpr int32_t kWorkGrowthStep = 10240;
     // Sequences whose three frame buffers would take more than this are
-    // skipped: libmpeg2 cannot survive failing to allocate them, and no real
-    // stream comes near (1920x1088 4:2:2 needs 12 MiB).
+    // skipped, so that no stream makes a decoder take more; no real stream
+    // comes near (1920x1088 4:2:2 needs 12 MiB).
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // Fuzzing explores the skip without spending its time on huge pictures.
     static constexpr uint64_t kMaxFrameBufferBytes = uint64_t{32} << 20;
@@ -25,8 +26,8 @@ public:
 #endif
 
     // Opens the decoder with the host's configuration (read, not kept).
-    // Throws std::bad_alloc when the buffers cannot be allocated; when
-    // libmpeg2 cannot make its decoder the object stays closed (!IsOpen()).
+    // Throws std::bad_alloc, leaving the object closed, when the buffers or
+    // libmpeg2's decoder cannot be allocated.
     explicit MpegDecoder(const DecoderConfig& config);
     virtual ~MpegDecoder();
     MpegDecoder(const MpegDecoder&) = delete;
@@ -36,11 +37,14 @@ public:
     void Close();
 
     // Copies count bytes and queues their time code; libmpeg2 is not called.
+    // Throws std::bad_alloc, keeping neither, when either cannot be stored.
     void AddData(const uint8_t* payload, int32_t count, int64_t timeCode);
 
     // The next picture in display order, or null when the input held cannot
     // complete another one. The record, and the planes it points to, stay
-    // valid until the next GetNextFrame or the destructor.
+    // valid until the next GetNextFrame or the destructor. Throws
+    // std::bad_alloc when a new sequence's frame buffers cannot be allocated;
+    // the next call tries again before decoding on.
     virtual DecodedFrame* GetNextFrame();
 
     // Drops the input held and restarts the timing; libmpeg2 keeps its
@@ -59,8 +63,10 @@ private:
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
     void HandBufferToLibrary(int32_t held);
     void SkipSequence();
+    void ReserveFrameBuffers(const mpeg2_sequence_t& sequence);
     void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);
 
+    Libmpeg2Memory memory;
     mpeg2dec_t* library = nullptr;
     std::unique_ptr<DecodedFrame> frame;
     int32_t repeatPending = 0;
@@ -82,6 +88,9 @@ private:
     // the end of a sequence that decoded nothing it still names a display
     // buffer, holding nothing new (or null planes); that is not shown.
     bool pictureSinceEnd = false;
+    // libmpeg2 announced a sequence whose frame buffers could not be reserved:
+    // it must not go on to its first picture before they are.
+    bool frameBuffersWanted = false;
     PlaneRepacker repacker;
 };
 

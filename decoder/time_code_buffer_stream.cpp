@@ -14,11 +14,12 @@ void TimeCodeBufferStream::Retire(std::list<TimeCode>::iterator entry) {
     spare.splice(spare.end(), timeCodes, entry);
 }
 
+void TimeCodeBufferStream::ReserveTimeCode() {
+    if (spare.empty()) spare.emplace_back();
+}
+
 void TimeCodeBufferStream::PushTimeCode(int64_t timeCode, int32_t byteCount) {
-    if (spare.empty()) {
-        timeCodes.push_back(TimeCode{timeCode, byteCount});
-        return;
-    }
+    ReserveTimeCode();
     spare.front() = TimeCode{timeCode, byteCount};
     timeCodes.splice(timeCodes.end(), spare, spare.begin());
 }

@@ -21,6 +21,9 @@ public:
     // Drops the bytes held and the whole queue; the storage stays allocated.
     virtual void Reset();
 
+    // Makes sure the next PushTimeCode allocates nothing. Throws
+    // std::bad_alloc, changing nothing, when it cannot.
+    void ReserveTimeCode();
     void PushTimeCode(int64_t timeCode, int32_t byteCount);
 
     // Attributes the next n input bytes to one picture and returns its time

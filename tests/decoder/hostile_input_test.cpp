@@ -156,23 +156,6 @@ TEST_F(HostileInput, TenThousandSamplesBeforeTheFirstGetFrame) {
     }
 }
 
-// Every sequence header of a stream, and its extension, with huge sizes.
-Bytes WithHugeSequence(Bytes bytes, int width, int height) {
-    for (size_t i = 0; i + 10 < bytes.size(); ++i) {
-        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
-        if (bytes[i + 3] == 0xB3) {
-            bytes[i + 4] = uint8_t((width & 0xFFF) >> 4);
-            bytes[i + 5] = uint8_t((width & 15) << 4 | (height & 0xFFF) >> 8);
-            bytes[i + 6] = uint8_t(height);
-        } else if (bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {
-            bytes[i + 5] = uint8_t((bytes[i + 5] & ~1) | (width >> 13));
-            bytes[i + 6] = uint8_t((bytes[i + 6] & 0x1F) | ((width >> 12) & 1) << 7 |
-                                   ((height >> 12) & 3) << 5);
-        }
-    }
-    return bytes;
-}
-
 // libmpeg2 allocates three frame buffers for a sequence. Up to 1 GiB of
 // them the sequence is decoded (memory is taken only where pictures are
 // drawn); beyond, the sequence is skipped and decoding goes on with the
@@ -186,7 +169,7 @@ TEST_F(HostileInput, ExtremePictureSizes) {
     };
     for (const Case& c : {Case{16383, 16383, 0}, Case{16383, 15000, 0}, Case{4095, 4095, 6}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const Bytes bytes = Concatenated({WithHugeSequence(stream, c.width, c.height), stream});
+        const Bytes bytes = Concatenated({WithSequenceSize(stream, c.width, c.height), stream});
         const long before = ResidentKiB();
         ResetPeakResident();
         const std::vector<Picture> pictures = DecodeWhole(bytes);

@@ -25,3 +25,19 @@ std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes) {
     bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xB7});
     return bytes;
 }
+
+std::vector<uint8_t> WithSequenceSize(std::vector<uint8_t> bytes, int width, int height) {
+    for (size_t i = 0; i + 10 < bytes.size(); ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+        if (bytes[i + 3] == 0xB3) {
+            bytes[i + 4] = uint8_t((width & 0xFFF) >> 4);
+            bytes[i + 5] = uint8_t((width & 15) << 4 | (height & 0xFFF) >> 8);
+            bytes[i + 6] = uint8_t(height);
+        } else if (bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {
+            bytes[i + 5] = uint8_t((bytes[i + 5] & ~1) | (width >> 13));
+            bytes[i + 6] = uint8_t((bytes[i + 6] & 0x1F) | ((width >> 12) & 1) << 7 |
+                                   ((height >> 12) & 3) << 5);
+        }
+    }
+    return bytes;
+}

@@ -18,4 +18,7 @@ std::string SharedStreamsDir();
 // 00 00 01 B7: libmpeg2 releases the last reference picture only on it.
 std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes);
 
+// Every sequence header of the stream, and its extension, says width x height.
+std::vector<uint8_t> WithSequenceSize(std::vector<uint8_t> bytes, int width, int height);
+
 #endif
