@@ -1,13 +1,50 @@
 #include "decoder/libmpeg2.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <new>
 
-#include "decoder/libmpeg2_memory.h"
+namespace {
+
+constexpr std::uintptr_t kAlignment = 64;
+
+// Set when an allocation of this thread's current mpeg2_init failed.
+thread_local bool allocationFailed = false;
+
+// libmpeg2 frees every block, hooked or not, with free() on the pointer
+// stored just below the block, so a block is laid out the same way. calloc
+// rather than malloc and memset: large blocks come zeroed from the system.
+void* AllocateZeroed(unsigned size, mpeg2_alloc_t) {
+    if (size == 0) return nullptr;
+    void* raw = std::calloc(1, size_t{size} + kAlignment - 1 + sizeof(void*));
+    if (raw == nullptr) {
+        allocationFailed = true;
+        return nullptr;
+    }
+    auto address = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + kAlignment - 1;
+    address &= ~(kAlignment - 1);
+    void* block = reinterpret_cast<void*>(address);
+    static_cast<void**>(block)[-1] = raw;
+    return block;
+}
+
+}  // namespace
 
 void PrepareLibmpeg2() {
     static std::once_flag once;
     std::call_once(once, [] {
-        mpeg2_malloc_hooks(Libmpeg2Memory::Allocate, nullptr);
+        mpeg2_malloc_hooks(AllocateZeroed, nullptr);
         mpeg2_accel(MPEG2_ACCEL_DETECT);
     });
+}
+
+mpeg2dec_t* OpenLibmpeg2() {
+    PrepareLibmpeg2();
+    allocationFailed = false;
+    mpeg2dec_t* decoder = mpeg2_init();
+    if (decoder != nullptr && !allocationFailed) return decoder;
+    // mpeg2_close frees whatever mpeg2_init did get.
+    if (decoder != nullptr) mpeg2_close(decoder);
+    throw std::bad_alloc();
 }

@@ -15,12 +15,15 @@ extern "C" {
 // - libmpeg2's first mpeg2_accel call picks the processor's routines and
 //   rearranges global tables without a lock, so it must not race another
 //   decoder's creation;
-// - libmpeg2 never clears its frame buffers, so a stream that refers to
-//   pictures it never had (a leading P or B picture, missing slices) would be
-//   built from whatever the heap held; nor its slice buffer, which a
-//   truncated slice reads past its end. Its allocation hook
-//   (decoder/libmpeg2_memory.h) zero-fills every block, and hands each
-//   decoder the frame buffers it reserved.
+// - libmpeg2 never clears what it allocates, and a truncated slice makes its
+//   bit reader read beyond the bytes copied into its slice buffer: a hook
+//   zero-fills every block it allocates, so no old heap contents reach a
+//   picture. (Frame buffers are the decoder's own: decoder/frame_buffers.h.)
 void PrepareLibmpeg2();
+
+// mpeg2_init, after PrepareLibmpeg2. Throws std::bad_alloc, leaving nothing
+// behind, when any of its allocations fails: libmpeg2 would go on with the
+// missing block.
+mpeg2dec_t* OpenLibmpeg2();
 
 #endif

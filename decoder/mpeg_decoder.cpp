@@ -25,25 +25,17 @@ MpegDecoder::~MpegDecoder() { Close(); }
 
 void MpegDecoder::Open(const DecoderConfig& config) {
     Close();
-    // Everything that can throw comes before libmpeg2's decoder, which no
-    // member owns until it is made.
-    workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
-    workCapacity = kInitialWorkCapacity;
-    frame.reset(new DecodedFrame{});
-
-    PrepareLibmpeg2();
-    bool allocationFailed = false;
-    {
-        const Libmpeg2Memory::Use use(memory);
-        library = mpeg2_init();
-        allocationFailed = use.AllocationFailed();
-    }
-    if (library == nullptr || allocationFailed) {
-        Close();
-        throw std::bad_alloc();
-    }
-
     const VideoFormat& format = config.videoFormat;
+    try {
+        workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
+        workCapacity = kInitialWorkCapacity;
+        frame.reset(new DecodedFrame{});
+        library.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
+    } catch (...) {
+        Close();
+        throw;
+    }
+
     frame->fixed1 = 1;
     frame->fixed2 = 2;
     frame->width = format.width;
@@ -65,16 +57,13 @@ void MpegDecoder::Open(const DecoderConfig& config) {
 }
 
 void MpegDecoder::Close() {
-    if (library != nullptr) {
-        mpeg2_close(library);
-        library = nullptr;
-    }
+    library.reset();
     frame.reset();
     workBuffer.reset();
     workCapacity = 0;
     repeatPending = 0;
     frameBuffersWanted = false;
-    memory.Release();
+    frameBuffers.Release();
     stream.Reset();
 }
 
@@ -87,7 +76,7 @@ void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCod
 }
 
 void MpegDecoder::Reset() {
-    if (library != nullptr) mpeg2_reset(library, 0);
+    if (library != nullptr) library->Reset(0);
     libraryWantsData = false;
     stream.Reset();
     repeatPending = 0;
@@ -109,18 +98,17 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
     const int32_t moved = stream.Read(held, workBuffer.get());
     workSize = moved;
     pendingBytes += moved;
-    mpeg2_buffer(library, workBuffer.get(), workBuffer.get() + moved);
+    library->Buffer(workBuffer.get(), workBuffer.get() + moved);
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
     if (!frame) return nullptr;
     if (repeatPending == 1) return ReturnRepeat();
 
-    const Libmpeg2Memory::Use use(memory);
-    const mpeg2_info_t* info = mpeg2_info(library);
-    if (frameBuffersWanted) ReserveFrameBuffers(*info->sequence);
+    const mpeg2_info_t* info = library->Info();
+    if (frameBuffersWanted) LendFrameBuffers(*info->sequence);
     for (;;) {
-        const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : mpeg2_parse(library);
+        const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
         libraryWantsData = false;
         switch (state) {
         case STATE_BUFFER: {
@@ -137,7 +125,7 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
                 SkipSequence();
             } else {
                 frameBuffersWanted = true;
-                ReserveFrameBuffers(*info->sequence);
+                LendFrameBuffers(*info->sequence);
             }
             break;
         case STATE_PICTURE:
@@ -172,15 +160,17 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
 // buffers for it, and hands it back the rest of the input: it then looks for
 // the next sequence header, skipping this sequence's pictures.
 void MpegDecoder::SkipSequence() {
-    const int32_t left = mpeg2_getpos(library);
-    mpeg2_reset(library, 1);
+    const int32_t left = library->Left();
+    library->Reset(1);
     uint8_t* end = workBuffer.get() + workSize;
-    mpeg2_buffer(library, end - left, end);
+    library->Buffer(end - left, end);
     pictureSinceEnd = false;
 }
 
-void MpegDecoder::ReserveFrameBuffers(const mpeg2_sequence_t& sequence) {
-    memory.ReserveFrameBuffers(sequence);
+// libmpeg2 then allocates no frame buffers of its own for the sequence.
+void MpegDecoder::LendFrameBuffers(const mpeg2_sequence_t& sequence) {
+    frameBuffers.Allocate(sequence);
+    library->LendFrames(frameBuffers);
     frameBuffersWanted = false;
 }
 
@@ -188,8 +178,8 @@ void MpegDecoder::ReserveFrameBuffers(const mpeg2_sequence_t& sequence) {
 // guarded picture is still shown in its turn, holding what its frame buffer
 // held, as when all of a picture's slices are lost.
 void MpegDecoder::GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture) {
-    const bool skip = info.sequence != nullptr && OverrunsFrameBuffers(*info.sequence, picture);
-    mpeg2_skip(library, skip ? 1 : 0);
+    if (info.sequence == nullptr) return;
+    library->StartPicture(*info.sequence, picture, OverrunsFrameBuffers(*info.sequence, picture));
 }
 
 bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
@@ -199,7 +189,7 @@ bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
 }
 
 DecodedFrame* MpegDecoder::ReturnPicture(const mpeg2_info_t& info) {
-    const int32_t left = mpeg2_getpos(library);
+    const int32_t left = library->Left();
     const int32_t consumed = pendingBytes - left;
     pendingBytes = left;
 

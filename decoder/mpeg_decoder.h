@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "decoder/band_decoders.h"
+#include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
-#include "decoder/libmpeg2_memory.h"
 #include "decoder/plane_repacker.h"
 #include "decoder/time_code_buffer_stream.h"
 #include "plugin/records.h"
@@ -52,6 +53,9 @@ public:
     void Reset();
 
     bool IsOpen() const { return library != nullptr; }
+    // The libmpeg2 decoders that share each picture (BandDecoders).
+    int BandCount() const { return library ? library->Count() : 0; }
+    int BandDivergences() const { return library ? library->Divergences() : 0; }
     bool RepeatPending() const { return repeatPending == 1; }
     int32_t WorkCapacity() const { return workCapacity; }
     int64_t FrameDuration() const { return frameDuration; }
@@ -63,11 +67,11 @@ private:
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
     void HandBufferToLibrary(int32_t held);
     void SkipSequence();
-    void ReserveFrameBuffers(const mpeg2_sequence_t& sequence);
+    void LendFrameBuffers(const mpeg2_sequence_t& sequence);
     void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);
 
-    Libmpeg2Memory memory;
-    mpeg2dec_t* library = nullptr;
+    FrameBuffers frameBuffers;
+    std::unique_ptr<BandDecoders> library;
     std::unique_ptr<DecodedFrame> frame;
     int32_t repeatPending = 0;
     int64_t lastTime = -1;
@@ -88,8 +92,8 @@ private:
     // the end of a sequence that decoded nothing it still names a display
     // buffer, holding nothing new (or null planes); that is not shown.
     bool pictureSinceEnd = false;
-    // libmpeg2 announced a sequence whose frame buffers could not be reserved:
-    // it must not go on to its first picture before they are.
+    // libmpeg2 announced a sequence whose frame buffers could not be
+    // allocated: it must not go on to its first picture before it has them.
     bool frameBuffersWanted = false;
     PlaneRepacker repacker;
 };

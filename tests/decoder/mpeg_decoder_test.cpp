@@ -55,18 +55,6 @@ size_t CountRepeats(const std::vector<Picture>& pictures) {
                                 [](const Picture& p) { return p.repeat; }));
 }
 
-void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Picture>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) {
-        SCOPED_TRACE("picture " + std::to_string(i));
-        EXPECT_EQ(actual[i].md5, expected[i].md5);
-        EXPECT_EQ(actual[i].width, expected[i].width);
-        EXPECT_EQ(actual[i].height, expected[i].height);
-        EXPECT_EQ(actual[i].keyFrame, expected[i].keyFrame);
-        EXPECT_EQ(actual[i].repeat, expected[i].repeat);
-    }
-}
-
 // The bytes before the first GOP header or picture: the sequence header and
 // its extensions.
 std::vector<uint8_t> SequenceHeaderOf(const std::vector<uint8_t>& bytes) {

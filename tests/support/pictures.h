@@ -21,6 +21,12 @@ struct Picture {
     bool repeat = false;  // the second output of a picture
 };
 
+// Every picture alike: md5, size, key mark, repeat, and with kWithTimes
+// also the time and duration (libmpeg2 driven directly has neither).
+enum CompareTimes { kWithoutTimes, kWithTimes };
+void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Picture>& expected,
+                        CompareTimes times = kWithoutTimes);
+
 // Reads a returned record as a host does: by its widths, nothing more.
 Picture ReadRecord(const DecodedFrame& frame);
 

@@ -1,5 +1,7 @@
 #include "tests/support/stream_files.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -40,4 +42,28 @@ std::vector<uint8_t> WithSequenceSize(std::vector<uint8_t> bytes, int width, int
         }
     }
     return bytes;
+}
+
+std::vector<std::string> ElementaryStreams() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> fixtures, shared;
+    for (const auto& entry : fs::directory_iterator(MPEGVIDEO_FIXTURES)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".m1v" || extension == ".m2v") fixtures.push_back(entry.path().generic_string());
+    }
+    const std::string dir = SharedStreamsDir();
+    std::error_code error;
+    if (!dir.empty()) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir, error)) {
+            const fs::path& path = entry.path();
+            const std::string extension = path.extension().string();
+            if (path.filename() == "stream" || extension == ".m1v" || extension == ".m2v") {
+                shared.push_back(path.generic_string());
+            }
+        }
+    }
+    std::sort(fixtures.begin(), fixtures.end());
+    std::sort(shared.begin(), shared.end());
+    fixtures.insert(fixtures.end(), shared.begin(), shared.end());
+    return fixtures;
 }

@@ -15,6 +15,11 @@ std::vector<uint8_t> Fixture(const std::string& name);
 // (it is not part of a clone).
 std::string SharedStreamsDir();
 
+// Every elementary stream (.m1v, .m2v) of the fixtures, then of the shared
+// collection when it is there (conformance/*/stream, generated/, real/),
+// as paths, in a fixed order.
+std::vector<std::string> ElementaryStreams();
+
 // 00 00 01 B7: libmpeg2 releases the last reference picture only on it.
 std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes);
 

@@ -1,0 +1,80 @@
+// The libmpeg2 decoders of one stream. With one, it is libmpeg2 as it is.
+// With more, each parses every byte but decodes only the slices of its own
+// band of rows (mpeg2_slice_region), into frame buffers they all share, on
+// the process's workers: the steps that decode slices run on all at once,
+// and a step ends only when every band is done, so no band starts a picture
+// before its references are whole. Every slice belongs to exactly one band
+// (an MPEG-1 slice that runs on into the next rows, to the band of its first
+// row), so the pictures are those of one decoder, whatever the bands.
+#ifndef MPEGVIDEO_DECODER_BAND_DECODERS_H
+#define MPEGVIDEO_DECODER_BAND_DECODERS_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "decoder/band_split.h"
+#include "decoder/frame_buffers.h"
+#include "decoder/libmpeg2.h"
+#include "decoder/worker_pool.h"
+
+class BandDecoders {
+public:
+    static constexpr int kMaxBands = 8;
+    // Below this many macroblocks per band, threads cost more than they save.
+    static constexpr int kMacroblocksPerBand = 300;
+
+    // How many decoders a stream of pictures this large gets: one per core
+    // the process may run on, up to kMaxBands, one per kMacroblocksPerBand.
+    static int CountFor(int width, int height);
+    // Makes CountFor return `count`, and every picture use that many bands
+    // where it has the rows (0: decide as usual). For tests and the
+    // benchmark; the plug-in exports nothing of it.
+    static void ForceCount(int count);
+
+    // Throws std::bad_alloc, holding nothing, when a decoder cannot be made.
+    explicit BandDecoders(int count);
+    ~BandDecoders();
+    BandDecoders(const BandDecoders&) = delete;
+    BandDecoders& operator=(const BandDecoders&) = delete;
+
+    int Count() const { return static_cast<int>(decoders.size()); }
+    // The first decoder's view stands for all: info, position.
+    const mpeg2_info_t* Info() const { return mpeg2_info(decoders[0].get()); }
+    int32_t Left() const { return mpeg2_getpos(decoders[0].get()); }
+    // Steps on which the decoders did not all reach the same state: never,
+    // unless libmpeg2 behaves in a way not foreseen here.
+    int Divergences() const { return divergences; }
+
+    mpeg2_state_t Parse();
+    void Buffer(uint8_t* start, uint8_t* end);
+    void Reset(int fullReset);
+    // At STATE_SEQUENCE: the sequence's frames, the same to every decoder.
+    void LendFrames(FrameBuffers& frames);
+    // At STATE_PICTURE and STATE_PICTURE_2ND, before the picture's slices:
+    // cuts it into bands, or has every decoder skip them.
+    void StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_picture_t& picture,
+                      bool skipSlices);
+
+private:
+    struct Close {
+        void operator()(mpeg2dec_t* decoder) const { mpeg2_close(decoder); }
+    };
+
+    static void ParseBand(void* self, int band);
+    void FinishPicture();
+
+    std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
+    std::unique_ptr<WorkerPool::Lease> lease;
+    std::vector<mpeg2_state_t> states;
+    std::vector<double> seconds;  // each band's decoding time, this picture
+    BandSplit split;
+    int starts[kMaxBands + 1] = {};
+    int bands = 1;       // bands of the picture being decoded
+    int rows = 0;        // its rows
+    int codingType = 0;  // its coding type
+    bool inSlices = false;
+    int divergences = 0;
+};
+
+#endif

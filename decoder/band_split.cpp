@@ -1,0 +1,65 @@
+#include "decoder/band_split.h"
+
+#include <algorithm>
+
+namespace {
+
+int Slot(int codingType) {
+    // libmpeg2's coding types: 1 I, 2 P, 3 B, 4 D (intra, as I).
+    return codingType == 2 ? 1 : codingType == 3 ? 2 : 0;
+}
+
+}  // namespace
+
+void BandSplit::Restart(int rows) {
+    frameRows = std::clamp(rows, 1, kMaxRows);
+    for (Profile& profile : profiles) {
+        profile.fill(0);
+        std::fill(profile.begin(), profile.begin() + frameRows, 1.0 / frameRows);
+    }
+}
+
+const BandSplit::Profile& BandSplit::ProfileFor(int codingType) const {
+    return profiles[Slot(codingType)];
+}
+
+void BandSplit::Cut(int codingType, int rows, int bands, int* starts) const {
+    const Profile& profile = ProfileFor(codingType);
+    // A row of a field picture covers two frame rows.
+    const int scale = rows < frameRows ? 2 : 1;
+    double total = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int f = row * scale; f < std::min((row + 1) * scale, frameRows); ++f) total += profile[f];
+    }
+    starts[0] = 0;
+    double sum = 0;
+    int row = 0;
+    for (int band = 1; band < bands; ++band) {
+        const double target = total * band / bands;
+        // At least one row per band, and enough left for the bands after it.
+        while (row < rows - (bands - band) && (row < starts[band - 1] + 1 || sum < target)) {
+            for (int f = row * scale; f < std::min((row + 1) * scale, frameRows); ++f) sum += profile[f];
+            ++row;
+        }
+        starts[band] = row;
+    }
+    starts[bands] = rows;
+}
+
+void BandSplit::Learn(int codingType, int rows, int bands, const int* starts, const double* seconds) {
+    Profile& profile = profiles[Slot(codingType)];
+    const int scale = rows < frameRows ? 2 : 1;
+    Profile measured{};
+    double total = 0;
+    for (int band = 0; band < bands; ++band) {
+        const int first = starts[band] * scale;
+        const int last = std::min(starts[band + 1] * scale, frameRows);
+        if (last <= first || seconds[band] <= 0) continue;
+        for (int f = first; f < last; ++f) measured[f] = seconds[band] / (last - first);
+        total += seconds[band];
+    }
+    if (total <= 0) return;
+    // Half the last picture, half the pictures before: steady, yet quick to
+    // follow a change of content.
+    for (int f = 0; f < frameRows; ++f) profile[f] = 0.5 * profile[f] + 0.5 * measured[f] / total;
+}

@@ -1,0 +1,203 @@
+// Decoding each picture in bands on several threads gives exactly what one
+// decoder gives: the same pictures, times, durations, repeats and key marks,
+// with the bytes of each picture attributed alike, on every stream, at any
+// sample split and across resets. On damaged input the same pictures come
+// with the same times and marks; the pixels of a damaged slice may differ,
+// since libmpeg2 reads a broken slice on past its end into its slice buffer,
+// which holds whatever slices that one decoder copied before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decoder/band_decoders.h"
+#include "decoder/band_split.h"
+#include "decoder/mpeg_decoder.h"
+#include "decoder/worker_pool.h"
+#include "tests/support/pictures.h"
+#include "tests/support/push_decoder.h"
+#include "tests/support/stream_files.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ForcedBands {
+public:
+    explicit ForcedBands(int count) { BandDecoders::ForceCount(count); }
+    ~ForcedBands() { BandDecoders::ForceCount(0); }
+};
+
+// Samples of `size` bytes, every third with a time code, so that the times
+// depend on which bytes each picture is charged with.
+std::vector<Sample> TimedSamples(const Bytes& bytes, size_t size) {
+    std::vector<Sample> samples = Split(bytes, size);
+    for (size_t i = 0; i < samples.size(); i += 3) samples[i].timeCode = int64_t(i) * 13000;
+    return samples;
+}
+
+std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples) {
+    const ForcedBands forced(bands);
+    MpegDecoder decoder(MakeConfig(720, 576, 25));
+    EXPECT_EQ(decoder.BandCount(), bands);
+    std::vector<Picture> pictures = DecodeSamples(decoder, samples);
+    EXPECT_EQ(decoder.BandDivergences(), 0);
+    return pictures;
+}
+
+// All but the pixels.
+void ExpectSameTimesAndMarks(const std::vector<Picture>& actual, const std::vector<Picture>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        EXPECT_EQ(actual[i].width, expected[i].width);
+        EXPECT_EQ(actual[i].height, expected[i].height);
+        EXPECT_EQ(actual[i].keyFrame, expected[i].keyFrame);
+        EXPECT_EQ(actual[i].repeat, expected[i].repeat);
+        EXPECT_EQ(actual[i].time, expected[i].time);
+        EXPECT_EQ(actual[i].duration, expected[i].duration);
+    }
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    const size_t shared = name.find("/shared/streams/");
+    name = shared != std::string::npos ? name.substr(shared + 16) : name.substr(name.rfind('/') + 1);
+    for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class BandDecodingTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(BandDecodingTest, GivesWhatOneDecoderGives) {
+    const Bytes bytes = WithSequenceEnd(ReadFile(GetParam()));
+    const bool damaged = GetParam().find("damaged") != std::string::npos;
+    struct Case {
+        int bands;
+        size_t sampleSize;
+    };
+    for (const Case& c : {Case{4, 4096}, Case{4, 1000}, Case{3, 65536}, Case{8, 4096}}) {
+        SCOPED_TRACE(std::to_string(c.bands) + " bands, samples of " + std::to_string(c.sampleSize));
+        const std::vector<Sample> samples = TimedSamples(bytes, c.sampleSize);
+        const std::vector<Picture> inBands = DecodeInBands(c.bands, samples);
+        if (damaged) ExpectSameTimesAndMarks(inBands, DecodeInBands(1, samples));
+        else ExpectSamePictures(inBands, DecodeInBands(1, samples), kWithTimes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BandDecodingTest, testing::ValuesIn(ElementaryStreams()), TestName);
+
+// Resets at every few samples, a stream cut off, and damage: bytes
+// overwritten with noise.
+TEST(BandDecoding, ResetsAndDamageChangeNothing) {
+    Bytes stream = Fixture("mpeg2_bigsize_720x576.m2v");
+    std::mt19937 random(11);
+    Bytes damaged = stream;
+    for (size_t i = 3000; i + 200 < damaged.size(); i += 9000) {
+        for (size_t k = 0; k < 200; ++k) damaged[i + k] = uint8_t(random());
+    }
+    const auto decode = [](const Bytes& bytes, int bands) {
+        const ForcedBands forced(bands);
+        const std::vector<Sample> samples = TimedSamples(WithSequenceEnd(bytes), 5000);
+        MpegDecoder decoder(MakeConfig(720, 576, 25));
+        std::vector<Picture> pictures;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (i % 7 == 6) decoder.Reset();
+            decoder.AddData(samples[i].bytes.data(), int32_t(samples[i].bytes.size()), samples[i].timeCode);
+            Drain(decoder, &pictures);
+        }
+        EXPECT_EQ(decoder.BandDivergences(), 0);
+        return pictures;
+    };
+    for (const Bytes& bytes : {stream, Bytes(stream.begin(), stream.begin() + stream.size() / 3)}) {
+        ExpectSamePictures(decode(bytes, 4), decode(bytes, 1), kWithTimes);
+    }
+    ExpectSameTimesAndMarks(decode(damaged, 4), decode(damaged, 1));
+}
+
+// Destroyed with bands at work in the middle of a picture, and with input
+// held: nothing leaks, nothing runs on (the sanitizer trees check).
+TEST(BandDecoding, DestroyedMidStream) {
+    const ForcedBands forced(4);
+    const Bytes stream = Fixture("mpeg2_bigsize_720x576.m2v");
+    for (size_t cut : {size_t{1000}, stream.size() / 2, stream.size()}) {
+        MpegDecoder decoder(MakeConfig(720, 576, 25));
+        decoder.AddData(stream.data(), int32_t(cut), 0);
+        decoder.GetNextFrame();
+    }
+}
+
+TEST(BandSplit, CutsEveryRowIntoExactlyOneBand) {
+    BandSplit split;
+    for (int frameRows : {2, 9, 36, 68, BandSplit::kMaxRows}) {
+        split.Restart(frameRows);
+        for (int rows : {frameRows, (frameRows + 1) / 2}) {
+            for (int bands = 1; bands <= std::min(rows, BandSplit::kMaxBands); ++bands) {
+                int starts[BandSplit::kMaxBands + 1];
+                split.Cut(1, rows, bands, starts);
+                EXPECT_EQ(starts[0], 0);
+                EXPECT_EQ(starts[bands], rows);
+                for (int b = 0; b < bands; ++b) EXPECT_LT(starts[b], starts[b + 1]) << rows << " " << bands;
+            }
+        }
+    }
+}
+
+// Rows that cost more get narrower bands, and the bands approach equal cost.
+TEST(BandSplit, LearnsWhereTheCostLies) {
+    constexpr int kRows = 36;
+    constexpr int kBands = 4;
+    std::vector<double> cost(kRows, 1.0);
+    for (int row = 0; row < 9; ++row) cost[row] = 5.0;  // the top quarter is busy
+    BandSplit split;
+    split.Restart(kRows);
+    int starts[kBands + 1];
+    for (int picture = 0; picture < 12; ++picture) {
+        split.Cut(3, kRows, kBands, starts);
+        double seconds[kBands] = {};
+        for (int b = 0; b < kBands; ++b) {
+            for (int row = starts[b]; row < starts[b + 1]; ++row) seconds[b] += cost[row];
+        }
+        split.Learn(3, kRows, kBands, starts, seconds);
+    }
+    split.Cut(3, kRows, kBands, starts);
+    double seconds[kBands] = {};
+    for (int b = 0; b < kBands; ++b) {
+        for (int row = starts[b]; row < starts[b + 1]; ++row) seconds[b] += cost[row];
+    }
+    const auto [least, most] = std::minmax_element(seconds, seconds + kBands);
+    EXPECT_LT(*most / *least, 1.5) << starts[1] << " " << starts[2] << " " << starts[3];
+    EXPECT_LT(starts[1], 5);
+    // What B pictures taught is not applied to P pictures.
+    split.Cut(2, kRows, kBands, starts);
+    EXPECT_EQ(starts[1], 9);
+}
+
+// Many callers at once, each a batch of its own: every task runs exactly
+// once, whether workers or callers run it.
+TEST(WorkerPool, RunsEveryTaskOnceForManyCallers) {
+    const WorkerPool::Lease lease;
+    constexpr int kCallers = 6;
+    constexpr int kTasks = 5;
+    std::vector<std::vector<int>> runs(kCallers, std::vector<int>(kTasks));
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (int round = 0; round < 200; ++round) {
+                WorkerPool::Run([](void* context, int index) { ++(*static_cast<std::vector<int>*>(context))[index]; },
+                                &runs[c], kTasks);
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    for (const auto& counts : runs) {
+        for (int count : counts) EXPECT_EQ(count, 200);
+    }
+}
+
+}  // namespace
