@@ -1,7 +1,6 @@
-// Program and transport streams, demuxed by libavformat.
+// Program and transport streams, demuxed by libavformat (in the media
+// module).
 #include "host/input/input_reader.h"
-
-#ifdef MPEGVIDEO_HOST_HAS_LIBAVFORMAT
 
 #include <cstdio>
 
@@ -229,12 +228,3 @@ std::unique_ptr<InputReader> OpenContainer(const std::string& path, const Stream
     }
     return std::unique_ptr<InputReader>(new ContainerReader(format.release(), stream));
 }
-
-#else
-
-std::unique_ptr<InputReader> OpenContainer(const std::string&, const StreamChoice&,
-                                           std::string*) {
-    return nullptr;
-}
-
-#endif
