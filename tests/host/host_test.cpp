@@ -377,6 +377,21 @@ TEST_F(HostTest, OutputsCarryTheStreamsAspectChromaAndFieldOrder) {
         const HostRun probe = Host("probe " + Quoted(c.file));
         EXPECT_NE(probe.out.find(c.probe), std::string::npos) << probe.out;
     }
+    // The contact sheet's thumbnails have the display shape: 192 pixels wide,
+    // 108 high at 16:9 (not 153, as square samples would give), in one row of
+    // four under a 20-pixel label, with 6-pixel gaps.
+    const std::string sheet = dir + "/sheet.png";
+    const HostRun run = Host("decode " + Quoted(Generated("pal_16x9_720x576.m2v")) +
+                             " --contact-sheet '" + sheet + "'");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string png = Slurp(sheet);
+    ASSERT_GE(png.size(), 24u);
+    const auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 6u + 4 * (192 + 6));  // IHDR width
+    EXPECT_EQ(be32(20), 6u + 108 + 20 + 6);   // IHDR height
 }
 
 TEST_F(HostTest, ProbeShowsAVariableBitRateAsSuch) {
