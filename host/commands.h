@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "host/input/input_reader.h"
+
 constexpr int kExitInput = 1;
 constexpr int kExitPlugin = 2;
 
 struct DecodeOptions {
     std::string input;
+    StreamChoice stream;
     std::string y4m;           // "" for none, "-" for standard output
     bool frameMd5 = false;
     std::string pngDirectory;  // "" for none
@@ -19,7 +22,7 @@ struct DecodeOptions {
 };
 
 int RunList(const std::string& plugin);
-int RunProbe(const std::string& input, const std::string& plugin);
+int RunProbe(const DecodeOptions& options);
 int RunDecode(const DecodeOptions& options);
 
 #endif

@@ -6,34 +6,51 @@
 #include <string>
 
 #include "host/commands.h"
+#include "host/interruption.h"
 
 namespace {
 
 const char kUsage[] =
     "usage:\n"
     "  mpegvideo-host list [--plugin PATH]\n"
-    "  mpegvideo-host probe FILE [--plugin PATH]\n"
-    "  mpegvideo-host decode FILE [-o OUT.y4m|-] [--framemd5] [--png DIR]\n"
+    "  mpegvideo-host probe FILE [STREAM] [--plugin PATH]\n"
+    "  mpegvideo-host decode FILE [STREAM] [-o OUT.y4m|-] [--framemd5] [--png DIR]\n"
     "                 [--contact-sheet OUT.png] [--sample-size N] [--plugin PATH]\n"
     "\n"
     "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv), or a program\n"
-    "or transport stream (.mpg .vob .ts .m2ts). The plug-in defaults to the\n"
-    "one beside this program.\n";
+    "or transport stream (.mpg .vob .ts .m2ts), whose first MPEG-1/2 video stream\n"
+    "is decoded unless STREAM chooses another: --stream N (the stream's index, as\n"
+    "probe lists them), --pid PID or --program N (transport streams). The\n"
+    "plug-in defaults to the one beside this program.\n";
 
-int Usage(const char* problem) {
-    if (problem != nullptr) std::fprintf(stderr, "mpegvideo-host: %s\n", problem);
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "mpegvideo-host: %s\n", problem.c_str());
     std::fputs(kUsage, stderr);
     return kExitInput;
 }
 
-}  // namespace
+bool IsHelp(const std::string& argument) {
+    return argument == "-h" || argument == "--help" || argument == "help";
+}
 
-int main(int argc, char** argv) {
-    if (argc < 2) return Usage(nullptr);
+// A whole number 0 to limit, decimal or 0x hexadecimal, else -1.
+long Number(const char* text, long limit) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 0);
+    return end != text && *end == 0 && value >= 0 && value <= limit ? value : -1;
+}
+
+int Run(int argc, char** argv) {
+    if (argc < 2) return Usage("a command is needed");
     const std::string command = argv[1];
-    if (command == "-h" || command == "--help" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+    for (int i = 1; i < argc; ++i) {
+        if (IsHelp(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (command != "list" && command != "probe" && command != "decode") {
+        return Usage("unknown command " + command);
     }
     DecodeOptions options;
     for (int i = 2; i < argc; ++i) {
@@ -54,28 +71,42 @@ int main(int argc, char** argv) {
         } else if (argument == "--contact-sheet") {
             if ((v = value()) == nullptr) return Usage("--contact-sheet needs a file");
             options.contactSheet = v;
+        } else if (argument == "--stream" || argument == "--pid" || argument == "--program") {
+            const long number = (v = value()) == nullptr ? -1 : Number(v, 65535);
+            if (number < 0) return Usage(argument + " needs a number");
+            int& choice = argument == "--stream" ? options.stream.index
+                          : argument == "--pid"  ? options.stream.pid
+                                                 : options.stream.program;
+            choice = int(number);
         } else if (argument == "--sample-size") {
-            if ((v = value()) == nullptr) return Usage("--sample-size needs a number");
-            char* end = nullptr;
-            const long size = std::strtol(v, &end, 10);
-            if (*end != 0 || size < 1 || size > (64 << 20)) {
-                return Usage("--sample-size takes 1 to 67108864 bytes");
-            }
+            const long size = (v = value()) == nullptr ? -1 : Number(v, 64 << 20);
+            if (size < 1) return Usage("--sample-size takes 1 to 67108864 bytes");
             options.sampleSize = int(size);
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return Usage(("unknown option " + argument).c_str());
+            return Usage("unknown option " + argument);
         } else if (options.input.empty()) {
             options.input = argument;
         } else {
             return Usage("one input file only");
         }
     }
+    if ((options.stream.index >= 0) + (options.stream.pid >= 0) + (options.stream.program >= 0) > 1) {
+        return Usage("choose the stream one way: --stream, --pid or --program");
+    }
     if (command == "list") {
         if (!options.input.empty()) return Usage("list takes no file");
         return RunList(options.plugin);
     }
     if (options.input.empty()) return Usage("a FILE is needed");
-    if (command == "probe") return RunProbe(options.input, options.plugin);
-    if (command == "decode") return RunDecode(options);
-    return Usage(("unknown command " + command).c_str());
+    if (command == "probe") return RunProbe(options);
+    return RunDecode(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CatchInterruptions();
+    const int code = Run(argc, argv);
+    EndByInterruption();
+    return code;
 }

@@ -17,6 +17,8 @@ constexpr const char* kPluginFile = "mpegvideo.dll";
 constexpr const char* kPluginFile = "mpegvideo.so";
 #endif
 
+}  // namespace
+
 std::string ProgramDirectory() {
 #ifdef _WIN32
     char path[MAX_PATH];
@@ -32,17 +34,17 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? "." : full.substr(0, slash);
 }
 
-}  // namespace
-
-std::string PluginLibrary::DefaultPath() {
-    const std::string beside = ProgramDirectory() + "/" + kPluginFile;
+std::string BesideOrInstalled(const std::string& file) {
+    const std::string beside = ProgramDirectory() + "/" + file;
 #ifndef _WIN32
-    // Installed: the host in bin/, the plug-in in lib/mpegvideo/.
-    const std::string installed = ProgramDirectory() + "/../lib/mpegvideo/" + kPluginFile;
+    // Installed: the host in bin/, the plug-in and the media module in lib/mpegvideo/.
+    const std::string installed = ProgramDirectory() + "/../lib/mpegvideo/" + file;
     if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
 #endif
     return beside;
 }
+
+std::string PluginLibrary::DefaultPath() { return BesideOrInstalled(kPluginFile); }
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string* error) {
     std::unique_ptr<PluginLibrary> library(new PluginLibrary);

@@ -31,6 +31,13 @@ private:
     const DecoderInfo* decoders = nullptr;
 };
 
+// The folder of this program.
+std::string ProgramDirectory();
+// A file beside this program, else where an installation puts the plug-in
+// and the host's media module (../lib/mpegvideo/); the first when neither
+// exists.
+std::string BesideOrInstalled(const std::string& file);
+
 // A decoder name as UTF-8 (the names are ASCII).
 std::string DecoderName(const DecoderInfo& info);
 std::string FourCCText(const DecoderInfo& info);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder/libmpeg2.h"
@@ -57,6 +61,11 @@ protected:
     static std::string FixturePath(const std::string& name) {
         return std::string(MPEGVIDEO_FIXTURES) + "/" + name;
     }
+    // Made by tests/host/make-streams before these tests run.
+    static std::string Generated(const std::string& name) {
+        return std::string(MPEGVIDEO_HOST_STREAMS) + "/" + name;
+    }
+    static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
     std::string dir;
 };
@@ -150,14 +159,14 @@ TEST_F(HostTest, WritesY4mPngsAndAContactSheet) {
 }
 
 // Interlacing from the stream itself: the progressive flag of the sequence,
-// else the first picture's field order.
+// else the first picture's structure (a progressive frame, else its field
+// order); see also OutputsCarryTheStreamsAspectChromaAndFieldOrder.
 TEST_F(HostTest, Y4mInterlacingFollowsTheStream) {
     struct Case {
         const char* file;
         const char* interlacing;
     };
     for (const Case& c : {Case{"mpeg2_interlaced_422_176x144.m2v", " It "},
-                          Case{"m2v_pulldown32_patched_bff_first.m2v", " Ib "},
                           Case{"mpeg1_ipb_352x240.m1v", " Ip "}, Case{"tiny_ipb_64x48.m2v", " Ip "}}) {
         SCOPED_TRACE(c.file);
         const HostRun run = Host("decode '" + FixturePath(c.file) + "' -o -");
@@ -183,9 +192,26 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
     const std::vector<Case> cases = {
         {"decode '" + dir + "/missing.m2v' -o '" + out + "'", 1, "cannot open"},
         {"decode '" + FixturePath("audio_only.ts") + "' -o '" + out + "'", 1, "no video stream"},
-        {"decode '" + FixturePath("h264_64x48.ts") + "' -o '" + out + "'", 1, "h264"},
-        // A Y4M holds one picture size; this stream changes it midway.
-        {"decode '" + FixturePath("mpeg2_sizechange.m2v") + "' -o '" + out + "'", 1, "size changes"},
+        {"decode '" + FixturePath("h264_64x48.ts") + "' -o '" + out + "'", 1, "its video is h264"},
+        {"decode " + Quoted(Generated("h264_64x48.h264")) + " -o '" + out + "'", 1,
+         "is an H.264 elementary stream"},
+        {"decode " + Quoted(Generated("hevc_64x48.hevc")) + " -o '" + out + "'", 1,
+         "is an HEVC elementary stream"},
+        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --stream 1 -o '" + out + "'", 1,
+         "is an elementary stream"},
+        // A Y4M holds one picture size; this stream changes it midway: none
+        // of the outputs appears, not even the pictures made before.
+        {"decode '" + FixturePath("mpeg2_sizechange.m2v") + "' -o '" + out + "' --png '" + dir +
+             "/pictures'",
+         1, "size changes"},
+        // The sheet's folder is missing: the Y4M does not appear either.
+        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " -o '" + out +
+             "' --contact-sheet '" + dir + "/missing/sheet.png'",
+         1, "sheet.png: No such file or directory"},
+        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " -o '" + dir +
+             "/missing/out.y4m'",
+         1, "out.y4m: No such file or directory"},
+        {"frobnicate", 1, "unknown command frobnicate"},
         {"decode '" + FixturePath("tiny_ipb_64x48.m2v") + "' -o '" + out + "' --plugin '" + dir +
              "/none.so'",
          2, "cannot load"},
@@ -201,7 +227,242 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n') >= 1, true);
         EXPECT_FALSE(Exists(out));
         EXPECT_FALSE(Exists(out + ".partial"));
+        EXPECT_FALSE(Exists(dir + "/pictures"));
     }
+}
+
+TEST_F(HostTest, HelpIsUsageOnStandardOutput) {
+    for (const char* arguments : {"--help", "decode --help", "probe -h"}) {
+        SCOPED_TRACE(arguments);
+        const HostRun run = Host(arguments);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out.substr(0, 6), "usage:");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// -o writes into devices and FIFOs, through symbolic links, never over its input.
+TEST_F(HostTest, OutputGoesWhereThePathLeads) {
+    const std::string input = FixturePath("tiny_ipb_64x48.m2v");
+    const HostRun regular = Host("decode " + Quoted(input) + " -o '" + dir + "/regular.y4m'");
+    ASSERT_EQ(regular.code, 0) << regular.err;
+    const std::string expected = Slurp(dir + "/regular.y4m");
+    ASSERT_FALSE(expected.empty());
+
+    // A symbolic link stays one; its target gets the video.
+    ASSERT_EQ(std::system(("echo old > '" + dir + "/target.y4m' && ln -s target.y4m '" + dir +
+                           "/link.y4m'").c_str()), 0);
+    const HostRun linked = Host("decode " + Quoted(input) + " -o '" + dir + "/link.y4m'");
+    ASSERT_EQ(linked.code, 0) << linked.err;
+    struct stat status;
+    ASSERT_EQ(lstat((dir + "/link.y4m").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(Slurp(dir + "/target.y4m"), expected);
+    EXPECT_FALSE(Exists(dir + "/target.y4m.partial"));
+
+    // A FIFO's reader gets the video, and the FIFO stays a FIFO.
+    const std::string fifo = dir + "/fifo.y4m";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string readBack;
+    std::thread reader([&] { readBack = Slurp(fifo); });
+    const HostRun piped = Host("decode " + Quoted(input) + " -o '" + fifo + "'");
+    reader.join();
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(readBack, expected);
+    ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // A device node of its own (a copy of /dev/null; only root can make one).
+    const std::string device = dir + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const HostRun run = Host("decode " + Quoted(input) + " -o '" + device + "'");
+        EXPECT_EQ(run.code, 0) << run.err;
+        ASSERT_EQ(lstat(device.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+    }
+    // /dev/full says why, and stays a device.
+    const HostRun full = Host("decode " + Quoted(input) + " -o /dev/full");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+        << full.err;
+    ASSERT_EQ(stat("/dev/full", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+
+    // The input itself, by another name, is refused and left as it was.
+    const std::string copy = dir + "/copy.m2v";
+    ASSERT_EQ(std::system(("cp '" + input + "' '" + copy + "' && ln -s copy.m2v '" + dir +
+                           "/alias.m2v'").c_str()), 0);
+    const HostRun self = Host("decode '" + copy + "' -o '" + dir + "/alias.m2v'");
+    EXPECT_EQ(self.code, 1);
+    EXPECT_NE(self.err.find("it is the input file"), std::string::npos) << self.err;
+    EXPECT_EQ(Slurp(copy), Slurp(input));
+}
+
+// SIGINT and SIGTERM leave no partial outputs. The run is held at a known
+// point: its fourth PNG is a FIFO nobody reads.
+TEST_F(HostTest, InterruptedRunsLeaveNoDebris) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::string out = dir + "/out.y4m", pictures = dir + "/pictures";
+        ASSERT_EQ(mkdir(pictures.c_str(), 0777), 0);
+        ASSERT_EQ(mkfifo((pictures + "/000003.png").c_str(), 0600), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(MPEGVIDEO_HOST_PATH, MPEGVIDEO_HOST_PATH, "decode",
+                  FixturePath("tiny_ipb_64x48.m2v").c_str(), "-o", out.c_str(), "--png",
+                  pictures.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int wait = 0; wait < 1000 && !Exists(pictures + "/000002.png.partial"); ++wait) {
+            usleep(10000);
+        }
+        ASSERT_TRUE(Exists(out + ".partial"));
+        usleep(50000);  // into the FIFO's open
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_FALSE(Exists(out + ".partial"));
+        EXPECT_FALSE(Exists(out));
+        EXPECT_FALSE(Exists(pictures + "/000000.png.partial"));
+        EXPECT_FALSE(Exists(pictures + "/000000.png"));
+        ASSERT_EQ(std::system(("rm -rf '" + pictures + "'").c_str()), 0);
+    }
+}
+
+// A raw stream starts at 0, and its pictures follow one frame apart.
+TEST_F(HostTest, RawStreamsGetTimesFromZero) {
+    const HostRun run = Host("decode " + Quoted(FixturePath("mpeg2_ipb_360x240.m2v")) + " --framemd5");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+    ASSERT_EQ(lines.size(), 9u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].duration, 333666);
+        EXPECT_EQ(lines[i].pts, int64_t(i) * 333666) << i;
+    }
+}
+
+// Y4M's interlacing, sample aspect and chroma siting, framemd5's #sar line,
+// and probe's two aspects, from the stream's own headers.
+TEST_F(HostTest, OutputsCarryTheStreamsAspectChromaAndFieldOrder) {
+    struct Case {
+        std::string file;
+        const char* y4m;  // the header after the size and rate
+        const char* sar;
+        const char* probe;
+    };
+    const std::vector<Case> cases = {
+        {Generated("mpeg1_aspect8_352x288.m1v"), "Ip A178:163 C420jpeg", "178/163",
+         "display aspect: 1958:1467\nsample aspect:  178:163\n"},
+        {Generated("pal_16x9_720x576.m2v"), "Ip A64:45 C420mpeg2", "64/45",
+         "display aspect: 16:9\nsample aspect:  64:45\n"},
+        {Generated("interlaced_bff_176x144.m2v"), "Ib A1:1 C420mpeg2", "1/1",
+         "sample aspect:  1:1 (square samples)\n"},
+        // An interlaced sequence of progressive frames, as ffmpeg tags it.
+        {FixturePath("m2v_pulldown32_patched_bff_first.m2v"), "Ip A1:1 C420mpeg2", "1/1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!Exists(c.file)) continue;  // the shared set's patched streams
+        const HostRun y4m = Host("decode " + Quoted(c.file) + " -o -");
+        ASSERT_EQ(y4m.code, 0) << y4m.err;
+        const std::string header = y4m.out.substr(0, y4m.out.find('\n'));
+        EXPECT_EQ(header.substr(header.find(" I")), std::string(" ") + c.y4m);
+        const HostRun md5 = Host("decode " + Quoted(c.file) + " --framemd5");
+        EXPECT_NE(md5.out.find(std::string("#sar 0: ") + c.sar + "\n"), std::string::npos);
+        const HostRun probe = Host("probe " + Quoted(c.file));
+        EXPECT_NE(probe.out.find(c.probe), std::string::npos) << probe.out;
+    }
+    // The contact sheet's thumbnails have the display shape: 192 pixels wide,
+    // 108 high at 16:9 (not 153, as square samples would give), in one row of
+    // four under a 20-pixel label, with 6-pixel gaps.
+    const std::string sheet = dir + "/sheet.png";
+    const HostRun run = Host("decode " + Quoted(Generated("pal_16x9_720x576.m2v")) +
+                             " --contact-sheet '" + sheet + "'");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string png = Slurp(sheet);
+    ASSERT_GE(png.size(), 24u);
+    const auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint8_t(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 6u + 4 * (192 + 6));  // IHDR width
+    EXPECT_EQ(be32(20), 6u + 108 + 20 + 6);   // IHDR height
+}
+
+TEST_F(HostTest, ProbeShowsAVariableBitRateAsSuch) {
+    const HostRun run = Host("probe " + Quoted(FixturePath("demo_352x288.m2v")));
+    EXPECT_NE(run.out.find("bit rate:      variable\n"), std::string::npos) << run.out;
+}
+
+// The first sequence header is searched for as far as it takes: both files
+// begin in the middle of a GOP of over 64 KiB, and decode from the next.
+// Zero bytes before an elementary stream's first start code are fine too.
+TEST_F(HostTest, DecodesFromTheFirstSequenceHeaderWhereverItIs) {
+    PrepareLibmpeg2();
+    const std::string elementary = Generated("late_header.m2v");
+    const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(ReadFile(elementary)));
+    ASSERT_EQ(expected.size(), 30u);
+    const HostRun raw = Host("decode " + Quoted(elementary) + " --framemd5");
+    ASSERT_EQ(raw.code, 0) << raw.err;
+    const std::vector<Md5Line> lines = ParseFrameMd5(raw.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+
+    const HostRun ts = Host("decode " + Quoted(Generated("late_header.ts")) + " --framemd5");
+    ASSERT_EQ(ts.code, 0) << ts.err;
+    const std::vector<Md5Line> tsLines = ParseFrameMd5(ts.out);
+    ASSERT_EQ(tsLines.size(), expected.size());
+    for (size_t i = 0; i < tsLines.size(); ++i) EXPECT_EQ(tsLines[i].md5, expected[i].md5) << i;
+
+    const std::string zeros = dir + "/stream";
+    ASSERT_EQ(std::system(("head -c 8 /dev/zero > '" + zeros + "' && cat '" +
+                           FixturePath("mpeg2_ipb_176x144.m2v") + "' >> '" + zeros + "'").c_str()), 0);
+    const HostRun padded = Host("decode " + Quoted(zeros) + " --framemd5");
+    ASSERT_EQ(padded.code, 0) << padded.err;
+    EXPECT_EQ(ParseFrameMd5(padded.out).size(), 24u);
+}
+
+// The first MPEG-1/2 video stream unless the user picks one; standard error
+// says which was decoded.
+TEST_F(HostTest, ChoosesTheMpegVideoStream) {
+    struct Case {
+        std::string file;
+        const char* choice;
+        int code;
+        const char* says;
+    };
+    const std::string mixed = Generated("h264_then_mpeg2.ts"), programs = Generated("three_programs.ts");
+    const std::vector<Case> cases = {
+        {mixed, "", 0, "decoding stream 1 (PID 0x101, program 1): MPEG-2 176x144, 25.000 fps\n"},
+        {mixed, "--stream 0", 1, "stream 0 (PID 0x100, program 1): video, h264 64x48"},
+        {programs, "", 0, "decoding stream 1 (PID 0x101, program 2): MPEG-2 176x144"},
+        {programs, "--program 3", 0, "decoding stream 2 (PID 0x102, program 3): MPEG-2 352x288"},
+        {programs, "--pid 0x102", 0, "decoding stream 2 (PID 0x102, program 3): MPEG-2 352x288"},
+        {programs, "--stream 2", 0, "decoding stream 2 (PID 0x102, program 3): MPEG-2 352x288"},
+        {programs, "--program 1", 1, "program 1 has no MPEG-1/2 video; its video is hevc"},
+        {programs, "--program 9", 1, "has no program 9"},
+        {programs, "--pid 0x200", 1, "has no stream with PID 512"},
+        {programs, "--stream 3", 1, "has 3 streams"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.choice);
+        const HostRun run = Host("decode " + Quoted(c.file) + " " + c.choice + " --framemd5");
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        if (c.code == 0) {
+            EXPECT_EQ(ParseFrameMd5(run.out).size(), 10u);
+        }
+    }
+    const HostRun probe = Host("probe " + Quoted(programs) + " --program 3");
+    EXPECT_NE(probe.out.find("stream:        stream 0 (PID 0x100, program 1): video, hevc 64x48"),
+              std::string::npos) << probe.out;
+    EXPECT_NE(probe.out.find("probed:        stream 2 (PID 0x102, program 3)\nvideo:         MPEG-2\nwidth:         352\n"),
+              std::string::npos) << probe.out;
 }
 
 TEST_F(HostTest, RealStreamsGiveLibmpeg2sPictureCounts) {

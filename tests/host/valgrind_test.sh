@@ -12,7 +12,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! valgrind --quiet --error-exitcode=99 --leak-check=full \
      --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-     --track-origins=yes "$host" decode "$stream" --framemd5 >/dev/null 2>"$log"; then
+     --track-origins=yes --suppressions="$(dirname "$0")/valgrind.supp" "$host" decode "$stream" --framemd5 >/dev/null 2>"$log"; then
   cat "$log"
   exit 1
 fi

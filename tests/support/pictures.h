@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoder/libmpeg2.h"
-#include "host/md5.h"
+#include "host/output/md5_hash.h"
 #include "plugin/records.h"
 
 struct Picture {

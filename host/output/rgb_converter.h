@@ -1,7 +1,7 @@
 // I420 pictures to packed RGB, by libswscale (BT.601, limited range, as
 // MPEG video is coded), scaled on the way when asked.
-#ifndef MPEGVIDEO_HOST_RGB_CONVERTER_H
-#define MPEGVIDEO_HOST_RGB_CONVERTER_H
+#ifndef MPEGVIDEO_HOST_OUTPUT_RGB_CONVERTER_H
+#define MPEGVIDEO_HOST_OUTPUT_RGB_CONVERTER_H
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "host/rgb_converter.h"
+#include "host/output/rgb_converter.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/picture_sink.h"
-#include "host/rgb_converter.h"
+#include "host/output/output_file.h"
+#include "host/output/picture_sink.h"
+#include "host/output/png_writer.h"
+#include "host/output/rgb_converter.h"
 
 namespace {
 
@@ -28,15 +30,32 @@ struct Thumbnail {
     std::string label;
 };
 
+// h:mm:ss.mmm
+std::string TimeText(int64_t time) {
+    const int64_t milliseconds = time / 10000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02d:%02d.%03d",
+                  static_cast<long long>(milliseconds / 3600000), int(milliseconds / 60000 % 60),
+                  int(milliseconds / 1000 % 60), int(milliseconds % 1000));
+    return text;
+}
+
 class ContactSheetSink : public PictureSink {
 public:
-    explicit ContactSheetSink(const std::string& path) : path(path) {}
+    explicit ContactSheetSink(const PictureFormat& format) : format(format) {}
 
-    bool Add(const PictureInfo& picture, std::string* error) override {
-        if (picture.index % stride != 0) return true;
-        const DecodedFrame& frame = *picture.frame;
+    bool Open(const std::string& path, std::string* error) { return file.Open(path, error); }
+
+    bool Add(const DecodedFrame& frame, int64_t index, std::string* error) override {
+        if (index % stride != 0) return true;
         const int width = kThumbnailWidth;
-        const int height = frame.width > 0 ? std::max(1, frame.height * width / frame.width) : 1;
+        // The thumbnail has the picture's display shape.
+        int64_t across = frame.width, down = frame.height;
+        if (format.sampleAspect.numerator > 0) {
+            across *= format.sampleAspect.numerator;
+            down *= format.sampleAspect.denominator;
+        }
+        const int height = across > 0 ? int(std::max<int64_t>(1, down * width / across)) : 1;
         Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
         cairo_surface_flush(image.get());
         if (!converter.Convert(frame, width, height, cairo_image_surface_get_data(image.get()),
@@ -46,13 +65,10 @@ public:
         }
         cairo_surface_mark_dirty(image.get());
         char label[64];
-        if (frame.presentationTime >= 0) {
-            std::snprintf(label, sizeof label, "#%lld  %.3f s%s", static_cast<long long>(picture.index),
-                          frame.presentationTime / 1e7, frame.keyFrame ? "  KEY" : "");
-        } else {
-            std::snprintf(label, sizeof label, "#%lld  no time%s", static_cast<long long>(picture.index),
-                          frame.keyFrame ? "  KEY" : "");
-        }
+        std::snprintf(label, sizeof label, "#%lld  %s%s", static_cast<long long>(index),
+                      frame.presentationTime >= 0 ? TimeText(frame.presentationTime).c_str()
+                                                  : "no time",
+                      frame.keyFrame ? "  KEY" : "");
         thumbnails.push_back({std::move(image), label});
         if (int(thumbnails.size()) > kMaxThumbnails) Thin();
         return true;
@@ -89,15 +105,21 @@ public:
         }
         cairo_destroy(cr);
         ReleaseFontCaches();
-        const std::string temporary = path + ".partial";
-        if (cairo_surface_write_to_png(sheet.get(), temporary.c_str()) != CAIRO_STATUS_SUCCESS ||
-            std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            *error = "cannot write " + path;
+        cairo_surface_flush(sheet.get());
+        const bool encoded = WritePng(file.Stream(), cairo_image_surface_get_width(sheet.get()),
+                                      cairo_image_surface_get_height(sheet.get()),
+                                      cairo_image_surface_get_data(sheet.get()),
+                                      cairo_image_surface_get_stride(sheet.get()),
+                                      PixelLayout::kBgrx32);
+        if (!file.Close(error)) return false;
+        if (!encoded) {
+            *error = "cannot encode the contact sheet";
             return false;
         }
         return true;
     }
+
+    bool Commit(std::string* error) override { return file.Commit(error); }
 
 private:
     // The sheet is drawn once, at the end: hand cairo's and fontconfig's
@@ -116,7 +138,8 @@ private:
         stride *= 2;
     }
 
-    std::string path;
+    PictureFormat format;
+    OutputFile file;
     RgbConverter converter{RgbConverter::Layout::kCairoRgb24};
     std::vector<Thumbnail> thumbnails;
     int64_t stride = 1;
@@ -124,6 +147,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path, std::string*) {
-    return std::unique_ptr<PictureSink>(new ContactSheetSink(path));
+std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path,
+                                                  const PictureFormat& format, std::string* error) {
+    std::unique_ptr<ContactSheetSink> sink(new ContactSheetSink(format));
+    if (!sink->Open(path, error)) return nullptr;
+    return sink;
 }

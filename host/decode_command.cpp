@@ -1,0 +1,137 @@
+// decode: configures the decoder and the outputs, runs the loop, and makes
+// the outputs appear only when every one of them is complete.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "host/decode_loop.h"
+#include "host/host_setup.h"
+#include "host/output/output_file.h"
+
+namespace {
+
+using Sinks = std::vector<std::unique_ptr<PictureSink>>;
+
+struct Configuration {
+    DecoderConfig config;
+    PictureFormat format;
+};
+
+// From the plug-in's probe of the first sequence header, else the container.
+Configuration Configure(const Setup& setup, bool probe) {
+    StreamInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (probe) {
+        int32_t bitRate = 0;
+        MediaSample sample;
+        std::memset(&sample, 0, sizeof sample);
+        sample.data = setup.lead.bytes.data();
+        sample.length = int32_t(setup.lead.bytes.size());
+        sample.timeCode = -1;
+        setup.decoder->getStreamInfo(&sample, 0, &info, &bitRate, 0);
+        std::fflush(stdout);
+    }
+    const ContainerFacts facts = setup.reader->Facts();
+    const SequenceTraits& traits = setup.lead.traits;
+    Configuration c;
+    std::memset(&c.config, 0, sizeof c.config);
+    c.config.kind = 2;
+    c.config.videoFormat.width = info.width > 0 ? info.width : facts.width;
+    c.config.videoFormat.height = info.height > 0 ? info.height : facts.height;
+    Rate rate = RateFromProbe(info.frameRate);
+    if (rate.numerator <= 0 && facts.rateNumerator > 0) {
+        rate = {facts.rateNumerator, facts.rateDenominator};
+    }
+    // No rate known: 0 lets the decoder take the stream's own.
+    c.config.videoFormat.frameRate = rate.numerator > 0 ? double(rate.numerator) / rate.denominator : 0;
+    c.format.rate = rate;
+    c.format.interlacing = facts.fieldOrder != '?' ? facts.fieldOrder : traits.fieldOrder;
+    c.format.sampleAspect = SampleAspect(traits);
+    c.format.centredChroma = !traits.mpeg2;
+    return c;
+}
+
+bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, Sinks* sinks,
+               std::string* error) {
+    auto add = [&](std::unique_ptr<PictureSink> sink, const char* unsupported) {
+        if (sink == nullptr && error->empty()) *error = unsupported;
+        if (sink == nullptr) return false;
+        sinks->push_back(std::move(sink));
+        return true;
+    };
+    if (!options.y4m.empty() && !add(MakeY4mSink(options.y4m, format, error), "")) return false;
+    if (options.frameMd5) add(MakeFrameMd5Sink(format), "");
+    if (!options.pngDirectory.empty() &&
+        !add(MakePngSink(options.pngDirectory, error), "this build writes no PNG pictures")) {
+        return false;
+    }
+    return options.contactSheet.empty() ||
+           add(MakeContactSheetSink(options.contactSheet, format, error),
+               "this build writes no contact sheets");
+}
+
+// "decoding stream 1 (PID 0x101, program 2): MPEG-2 720x576, 25.000 fps"
+void SayWhatIsDecoded(const Setup& setup, const Configuration& c) {
+    const SequenceTraits& traits = setup.lead.traits;
+    char text[128];
+    std::snprintf(text, sizeof text, "%s %dx%d", traits.mpeg2 ? "MPEG-2" : "MPEG-1", traits.width,
+                  traits.height);
+    std::string line = "decoding " + setup.reader->Chosen() + ": " + text;
+    const Rate rate = c.format.rate.numerator > 0 ? c.format.rate : traits.frameRate;
+    if (rate.numerator > 0) {
+        std::snprintf(text, sizeof text, ", %.3f fps", double(rate.numerator) / rate.denominator);
+        line += text;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+int RunDecode(const DecodeOptions& options) {
+    const bool toStdout = options.y4m == "-";
+    if (toStdout && options.frameMd5) {
+        Complain("--framemd5 and -o - both write to standard output; choose one");
+        return kExitInput;
+    }
+    for (const std::string& output : {options.y4m, options.contactSheet}) {
+        if (!output.empty() && IsSameFile(output, options.input)) {
+            Complain("cannot write " + output + ": it is the input file");
+            return kExitInput;
+        }
+    }
+    Setup setup;
+    if (const int code = LoadDecoder(options.plugin, &setup); code != 0) return code;
+    if (const int code = OpenAndSearch(options, &setup); code != 0) return code;
+
+    // The probe writes its lines on standard output, which a Y4M or the
+    // framemd5 lines on standard output must have to themselves.
+    const Configuration c = Configure(setup, !toStdout && !options.frameMd5);
+    SayWhatIsDecoded(setup, c);
+    std::string error;
+    Sinks sinks;
+    if (!MakeSinks(options, c.format, &sinks, &error)) {
+        Complain(error);
+        return kExitInput;
+    }
+    DecoderHandle handle = setup.decoder->createDecoder(&c.config, 0);
+    if (handle == nullptr) {
+        Complain("the plug-in could not create a decoder");
+        return kExitPlugin;
+    }
+    DecodeTally tally;
+    bool written = DecodeAll(*setup.decoder, handle, *setup.reader, setup.lead, sinks, &tally, &error);
+    setup.decoder->destroyDecoder(handle);
+    for (auto& sink : sinks) written = written && sink->Finish(&error);
+    for (auto& sink : sinks) written = written && sink->Commit(&error);
+    if (!written) {
+        Complain(error);
+        return kExitInput;
+    }
+    const double seconds = tally.decoderSeconds;
+    std::fprintf(stderr,
+                 "%" PRId64 " pictures (%" PRId64 " repeats, %" PRId64
+                 " key frames), %.3f s of video, decoded in %.3f s (%.0f pictures/s)\n",
+                 tally.pictures, tally.repeats, tally.keyFrames, tally.covered / 1e7, seconds,
+                 seconds > 0 ? tally.pictures / seconds : 0.0);
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "host/decode_loop.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "host/interruption.h"
+#include "host/progress_bar.h"
+#include "host/repeat_counter.h"
+
+namespace {
+
+MediaSample SampleOf(const std::vector<uint8_t>& bytes, int64_t timeCode) {
+    MediaSample sample;
+    std::memset(&sample, 0, sizeof sample);
+    sample.data = bytes.data();
+    sample.length = int32_t(bytes.size());
+    sample.offset = 0;
+    sample.timeCode = timeCode;
+    return sample;
+}
+
+// Adds the time spent in its scope to a total.
+class Stopwatch {
+public:
+    explicit Stopwatch(double* total) : total(total), start(std::chrono::steady_clock::now()) {}
+    ~Stopwatch() {
+        *total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    double* total;
+    std::chrono::steady_clock::time_point start;
+};
+
+}  // namespace
+
+bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
+               const std::vector<std::unique_ptr<PictureSink>>& sinks, DecodeTally* tally,
+               std::string* error) {
+    RepeatCounter repeats;
+    ProgressBar progress;
+    bool failed = false;
+
+    auto drain = [&] {
+        while (!failed) {
+            const DecodedFrame* frame;
+            {
+                Stopwatch watch(&tally->decoderSeconds);
+                frame = decoder.getFrame(handle);
+            }
+            if (frame == nullptr) break;
+            tally->repeats += repeats.IsRepeat(*frame);
+            tally->keyFrames += frame->keyFrame;
+            tally->covered += frame->duration;
+            for (const auto& sink : sinks) {
+                if (!sink->Add(*frame, tally->pictures, error)) {
+                    failed = true;
+                    break;
+                }
+            }
+            ++tally->pictures;
+        }
+    };
+    auto push = [&](const std::vector<uint8_t>& bytes, int64_t timeCode) {
+        const MediaSample sample = SampleOf(bytes, timeCode);
+        {
+            Stopwatch watch(&tally->decoderSeconds);
+            decoder.putData(handle, &sample);
+        }
+        drain();
+    };
+
+    InputPacket packet;
+    bool first = true;
+    while (!failed && Interruption() == 0) {
+        if (!lead.packets.empty()) {
+            packet = std::move(lead.packets.front());
+            lead.packets.pop_front();
+        } else if (!reader.Next(&packet)) {
+            break;
+        }
+        push(packet.bytes, first && !reader.HasTimes() ? 0 : packet.timeCode);
+        first = false;
+        progress.Update(tally->pictures, reader.Progress());
+    }
+    if (!failed && Interruption() == 0) push({0x00, 0x00, 0x01, 0xB7}, -1);
+    progress.Finish();
+    if (Interruption() != 0) {
+        *error = "interrupted; no output written";
+        return false;
+    }
+    return !failed;
+}

@@ -1,0 +1,33 @@
+// The loop a media application runs: push a sample, take every picture it
+// completes, and at the end of the input push a sequence end code, so that
+// libmpeg2 releases the last reference picture.
+#ifndef MPEGVIDEO_HOST_DECODE_LOOP_H
+#define MPEGVIDEO_HOST_DECODE_LOOP_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/input/input_reader.h"
+#include "host/input/sequence_search.h"
+#include "host/output/picture_sink.h"
+#include "plugin/decoder_info.h"
+
+struct DecodeTally {
+    int64_t pictures = 0;
+    int64_t repeats = 0;
+    int64_t keyFrames = 0;
+    int64_t covered = 0;         // the pictures' durations, 100 ns units
+    double decoderSeconds = 0;   // spent in the plug-in's putData and getFrame
+};
+
+// Decodes the lead's packets, then the rest of the input, handing every
+// picture to the sinks. A raw stream's first sample gets time code 0, as
+// players start such a stream at 0. False, with the reason, when a sink
+// fails or the run is interrupted.
+bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
+               const std::vector<std::unique_ptr<PictureSink>>& sinks, DecodeTally* tally,
+               std::string* error);
+
+#endif

@@ -1,0 +1,40 @@
+#include "host/host_setup.h"
+
+#include <cstdio>
+
+void Complain(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "mpegvideo-host: %s\n", message.c_str());
+}
+
+int LoadDecoder(const std::string& plugin, Setup* setup) {
+    std::string error;
+    setup->library = PluginLibrary::Load(plugin.empty() ? PluginLibrary::DefaultPath() : plugin,
+                                         &error);
+    if (setup->library == nullptr) {
+        Complain(error);
+        return kExitPlugin;
+    }
+    setup->decoder = setup->library->Find("MP2V");
+    if (setup->decoder == nullptr) setup->decoder = setup->library->Find("MP1V");
+    if (setup->decoder == nullptr) {
+        Complain("the plug-in offers no MPEG video decoder");
+        return kExitPlugin;
+    }
+    return 0;
+}
+
+int OpenAndSearch(const DecodeOptions& options, Setup* setup) {
+    std::string error;
+    setup->reader = OpenInput(options.input, options.stream, options.sampleSize, &error);
+    if (setup->reader == nullptr) {
+        Complain(error);
+        return kExitInput;
+    }
+    if (!FindFirstSequence(*setup->reader, &setup->lead)) {
+        Complain("no MPEG-1/2 video sequence header in " + options.input +
+                 (setup->reader->HasTimes() ? " (" + setup->reader->Chosen() + ")" : ""));
+        return kExitInput;
+    }
+    return 0;
+}

@@ -1,0 +1,230 @@
+// Program and transport streams, demuxed by libavformat (in the media
+// module).
+#include "host/input/input_reader.h"
+
+#include <cstdio>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+constexpr AVRational kHundredNanoseconds = {1, 10000000};
+
+bool IsMpegVideo(const AVStream& stream) {
+    const AVCodecID codec = stream.codecpar->codec_id;
+    return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO);
+}
+
+// The number of the first program that holds the stream, else -1.
+int ProgramOf(const AVFormatContext& format, int stream) {
+    for (unsigned p = 0; p < format.nb_programs; ++p) {
+        const AVProgram& program = *format.programs[p];
+        for (unsigned i = 0; i < program.nb_stream_indexes; ++i) {
+            if (int(program.stream_index[i]) == stream) return program.id;
+        }
+    }
+    return -1;
+}
+
+bool HasPids(const AVFormatContext& format) {
+    return std::string(format.iformat->name) == "mpegts";
+}
+
+// "stream 1 (PID 0x101, program 2)"
+std::string Name(const AVFormatContext& format, int stream) {
+    std::string name = "stream " + std::to_string(stream);
+    if (!HasPids(format)) return name;
+    char pid[64];
+    std::snprintf(pid, sizeof pid, " (PID 0x%x", unsigned(format.streams[stream]->id));
+    name += pid;
+    const int program = ProgramOf(format, stream);
+    if (program >= 0) name += ", program " + std::to_string(program);
+    return name + ")";
+}
+
+std::string Describe(const AVFormatContext& format, int index) {
+    const AVStream& stream = *format.streams[index];
+    const AVCodecParameters& codec = *stream.codecpar;
+    const char* type = av_get_media_type_string(codec.codec_type);
+    std::string line = Name(format, index) + ": " + (type ? type : "data") + ", " +
+                       avcodec_get_name(codec.codec_id);
+    if (codec.codec_type == AVMEDIA_TYPE_VIDEO && codec.width > 0) {
+        char size[64];
+        std::snprintf(size, sizeof size, " %dx%d", codec.width, codec.height);
+        line += size;
+        if (stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0) {
+            std::snprintf(size, sizeof size, ", %.3f fps", av_q2d(stream.avg_frame_rate));
+            line += size;
+        }
+    }
+    return line;
+}
+
+// libavformat's own choice of video stream (its default flag, then the
+// frames seen, bit rate and size), among the streams keep() lets through.
+template <typename Keep>
+int BestStream(AVFormatContext* format, Keep keep) {
+    std::vector<AVMediaType> types;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVCodecParameters* codec = format->streams[i]->codecpar;
+        types.push_back(codec->codec_type);
+        if (!keep(int(i))) codec->codec_type = AVMEDIA_TYPE_UNKNOWN;
+    }
+    const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < format->nb_streams; ++i) format->streams[i]->codecpar->codec_type = types[i];
+    return best;
+}
+
+class ContainerReader : public InputReader {
+public:
+    ContainerReader(AVFormatContext* format, int stream) : format(format), stream(stream) {
+        packet = av_packet_alloc();
+    }
+    ~ContainerReader() override {
+        av_packet_free(&packet);
+        avformat_close_input(&format);
+    }
+
+    bool Next(InputPacket* out) override {
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index != stream || packet->size <= 0) {
+                av_packet_unref(packet);
+                continue;
+            }
+            out->bytes.assign(packet->data, packet->data + packet->size);
+            const AVRational timeBase = format->streams[stream]->time_base;
+            out->timeCode = packet->pts == AV_NOPTS_VALUE
+                                ? -1
+                                : av_rescale_q(packet->pts, timeBase, kHundredNanoseconds);
+            av_packet_unref(packet);
+            return true;
+        }
+        return false;
+    }
+
+    double Progress() const override {
+        const int64_t size = format->pb ? avio_size(format->pb) : 0;
+        if (size <= 0) return 0;
+        const double done = double(avio_tell(format->pb)) / double(size);
+        return done > 1 ? 1 : done;
+    }
+
+    ContainerFacts Facts() const override {
+        const AVStream* video = format->streams[stream];
+        ContainerFacts facts;
+        facts.width = video->codecpar->width;
+        facts.height = video->codecpar->height;
+        // The average rate; the "real" rate of soft-telecined streams is the
+        // field rate.
+        if (video->avg_frame_rate.num > 0 && video->avg_frame_rate.den > 0) {
+            facts.rateNumerator = video->avg_frame_rate.num;
+            facts.rateDenominator = video->avg_frame_rate.den;
+        }
+        switch (video->codecpar->field_order) {
+        case AV_FIELD_PROGRESSIVE: facts.fieldOrder = 'p'; break;
+        case AV_FIELD_TT:
+        case AV_FIELD_TB: facts.fieldOrder = 't'; break;
+        case AV_FIELD_BB:
+        case AV_FIELD_BT: facts.fieldOrder = 'b'; break;
+        default: break;
+        }
+        return facts;
+    }
+
+    bool HasTimes() const override { return true; }
+    std::string Chosen() const override { return Name(*format, stream); }
+
+    std::vector<std::string> Streams() const override {
+        std::vector<std::string> lines;
+        for (unsigned i = 0; i < format->nb_streams; ++i) lines.push_back(Describe(*format, int(i)));
+        return lines;
+    }
+
+private:
+    AVFormatContext* format;
+    AVPacket* packet;
+    int stream;
+};
+
+struct FormatCloser {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+
+// The stream to decode, else -1 with the reason in *error.
+int ChooseStream(AVFormatContext* format, const std::string& path, const StreamChoice& choice,
+                 std::string* error) {
+    const int count = int(format->nb_streams);
+    int stream = -1;
+    if (choice.index >= 0) {
+        if (choice.index >= count) {
+            *error = "--stream " + std::to_string(choice.index) + ": " + path + " has " +
+                     std::to_string(count) + " streams, numbered from 0";
+            return -1;
+        }
+        stream = choice.index;
+    } else if (choice.pid >= 0) {
+        for (int i = 0; i < count && HasPids(*format); ++i) {
+            if (format->streams[i]->id == choice.pid) stream = i;
+        }
+        if (stream < 0) {
+            *error = "--pid: " + path + " has no stream with PID " + std::to_string(choice.pid);
+            return -1;
+        }
+    } else {
+        bool programFound = choice.program < 0;
+        stream = BestStream(format, [&](int i) {
+            if (choice.program < 0) return IsMpegVideo(*format->streams[i]);
+            const bool inProgram = ProgramOf(*format, i) == choice.program;
+            programFound = programFound || inProgram;
+            return inProgram && IsMpegVideo(*format->streams[i]);
+        });
+        if (!programFound) {
+            *error = "--program: " + path + " has no program " + std::to_string(choice.program);
+            return -1;
+        }
+        if (stream < 0) {
+            // Name what is there instead.
+            const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            if (video < 0) {
+                *error = path + " has no video stream";
+            } else {
+                *error = path + (choice.program >= 0 ? ": program " + std::to_string(choice.program)
+                                                    : std::string()) +
+                         " has no MPEG-1/2 video; its video is " +
+                         avcodec_get_name(format->streams[video]->codecpar->codec_id);
+            }
+            return -1;
+        }
+    }
+    if (!IsMpegVideo(*format->streams[stream])) {
+        *error = path + ": " + Describe(*format, stream) + " is not MPEG-1/2 video";
+        return -1;
+    }
+    return stream;
+}
+
+}  // namespace
+
+std::unique_ptr<InputReader> OpenContainer(const std::string& path, const StreamChoice& choice,
+                                           std::string* error) {
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
+        *error = path + " is neither an MPEG video elementary stream nor a container this host reads";
+        return nullptr;
+    }
+    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+        *error = "cannot read the streams of " + path;
+        return nullptr;
+    }
+    const int stream = ChooseStream(format.get(), path, choice, error);
+    if (stream < 0) return nullptr;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    return std::unique_ptr<InputReader>(new ContainerReader(format.release(), stream));
+}

@@ -1,0 +1,66 @@
+// Where the host's samples come from: a raw elementary stream read in
+// fixed-size pieces, or the packets of one video stream of a program or
+// transport stream.
+#ifndef MPEGVIDEO_HOST_INPUT_INPUT_READER_H
+#define MPEGVIDEO_HOST_INPUT_INPUT_READER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct InputPacket {
+    std::vector<uint8_t> bytes;
+    int64_t timeCode = -1;  // 100 ns units
+};
+
+// What a container says about its video stream; zeros where it says nothing.
+struct ContainerFacts {
+    int width = 0;
+    int height = 0;
+    int rateNumerator = 0;
+    int rateDenominator = 0;
+    char fieldOrder = '?';  // 'p', 't', 'b' or '?' as in Y4M
+};
+
+class InputReader {
+public:
+    virtual ~InputReader() = default;
+    // The next sample; false at the end of the input.
+    virtual bool Next(InputPacket* packet) = 0;
+    // How much of the input has been read, 0 to 1.
+    virtual double Progress() const = 0;
+    virtual ContainerFacts Facts() const { return {}; }
+    // False for a raw stream, whose samples carry no times.
+    virtual bool HasTimes() const { return false; }
+    // The stream read, for the user: "stream 1 (PID 0x101, program 2)".
+    virtual std::string Chosen() const { return "the elementary stream"; }
+    // One line per stream of the file.
+    virtual std::vector<std::string> Streams() const {
+        return {"stream 0: video, MPEG-1/2 video elementary stream"};
+    }
+};
+
+// Which stream of a container to read; -1 where the user chose nothing.
+struct StreamChoice {
+    int index = -1;
+    int pid = -1;
+    int program = -1;
+    bool Any() const { return index >= 0 || pid >= 0 || program >= 0; }
+};
+
+// Opens path: raw elementary streams (.m1v, .m2v, .mpv, or a file whose
+// first start code, after any zero bytes, is a sequence header) directly,
+// anything else through the demuxer, which picks the first MPEG-1/2 video
+// stream unless told otherwise. Null with one line in *error when the file
+// cannot be read or has no such stream.
+std::unique_ptr<InputReader> OpenInput(const std::string& path, const StreamChoice& choice,
+                                       int sampleSize, std::string* error);
+
+std::unique_ptr<InputReader> OpenElementaryStream(const std::string& path, int sampleSize,
+                                                  std::string* error);
+// Null, with *error empty, when this build has no demuxer.
+std::unique_ptr<InputReader> OpenContainer(const std::string& path, const StreamChoice& choice,
+                                           std::string* error);
+
+#endif

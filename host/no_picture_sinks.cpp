@@ -1,7 +1,0 @@
-// Builds without libswscale, libpng and cairo write no pictures.
-#include "host/picture_sink.h"
-
-std::unique_ptr<PictureSink> MakePngSink(const std::string&, std::string*) { return nullptr; }
-std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string&, std::string*) {
-    return nullptr;
-}

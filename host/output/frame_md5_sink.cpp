@@ -1,0 +1,50 @@
+#include <cinttypes>
+#include <cstdio>
+
+#include "host/output/md5_hash.h"
+#include "host/output/picture_rows.h"
+#include "host/output/picture_sink.h"
+
+namespace {
+
+// The layout of ffmpeg's framemd5 muxer, so that the lines can be diffed
+// against other decoders' output.
+class FrameMd5Sink : public PictureSink {
+public:
+    explicit FrameMd5Sink(const PictureFormat& format) : format(format) {}
+
+    bool Add(const DecodedFrame& frame, int64_t index, std::string*) override {
+        if (index == 0) {
+            const Rate sar = format.sampleAspect.numerator > 0 ? format.sampleAspect : Rate{0, 1};
+            std::printf("#format: frame checksums\n#version: 2\n#hash: MD5\n"
+                        "#tb 0: 1/10000000\n#media_type 0: video\n#codec_id 0: rawvideo\n"
+                        "#dimensions 0: %dx%d\n#sar 0: %d/%d\n"
+                        "#stream#, dts,        pts, duration,     size, hash\n",
+                        frame.width, frame.height, sar.numerator, sar.denominator);
+        }
+        ForEachRow(frame, [&](const uint8_t* bytes, size_t size) {
+            md5.Add(bytes, size);
+            return true;
+        });
+        std::printf("0, %10" PRId64 ", %10" PRId64 ", %8d, %8lu, %s\n", frame.presentationTime,
+                    frame.presentationTime, frame.duration,
+                    static_cast<unsigned long>(I420Size(frame)), md5.Hex().c_str());
+        return true;
+    }
+
+    bool Finish(std::string* error) override {
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+        *error = "cannot write to standard output";
+        return false;
+    }
+
+private:
+    PictureFormat format;
+    Md5Hash md5;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureSink> MakeFrameMd5Sink(const PictureFormat& format) {
+    return std::unique_ptr<PictureSink>(new FrameMd5Sink(format));
+}
