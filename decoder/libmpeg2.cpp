@@ -1,5 +1,6 @@
 #include "decoder/libmpeg2.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -9,8 +10,11 @@ namespace {
 
 constexpr std::uintptr_t kAlignment = 64;
 
-// Set when an allocation of this thread's current mpeg2_init failed.
-thread_local bool allocationFailed = false;
+// Allocations that failed, in the whole process. (Not a thread-local flag:
+// thread-local storage in a library that hosts load and unload trips up
+// leak checkers.) A failure on another thread at the same moment only makes
+// mpeg2_init count as failed too, which under exhaustion it nearly is.
+std::atomic<unsigned> failedAllocations{0};
 
 // libmpeg2 frees every block, hooked or not, with free() on the pointer
 // stored just below the block, so a block is laid out the same way. calloc
@@ -19,7 +23,7 @@ void* AllocateZeroed(unsigned size, mpeg2_alloc_t) {
     if (size == 0) return nullptr;
     void* raw = std::calloc(1, size_t{size} + kAlignment - 1 + sizeof(void*));
     if (raw == nullptr) {
-        allocationFailed = true;
+        ++failedAllocations;
         return nullptr;
     }
     auto address = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + kAlignment - 1;
@@ -41,9 +45,9 @@ void PrepareLibmpeg2() {
 
 mpeg2dec_t* OpenLibmpeg2() {
     PrepareLibmpeg2();
-    allocationFailed = false;
+    const unsigned failuresBefore = failedAllocations.load();
     mpeg2dec_t* decoder = mpeg2_init();
-    if (decoder != nullptr && !allocationFailed) return decoder;
+    if (decoder != nullptr && failedAllocations.load() == failuresBefore) return decoder;
     // mpeg2_close frees whatever mpeg2_init did get.
     if (decoder != nullptr) mpeg2_close(decoder);
     throw std::bad_alloc();
