@@ -5,6 +5,7 @@
 #include "decoder/field_picture_guard.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/time_stamping.h"
+#include "probe/start_code.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ void MpegDecoder::Close() {
     workCapacity = 0;
     repeatPending = 0;
     frameBuffersWanted = false;
+    bytesToSliceEnd = 0;
+    scanState = 0xFFFFFFFF;
     frameBuffers.Release();
     stream.Reset();
 }
@@ -71,17 +74,57 @@ void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCod
     if (payload == nullptr || count <= 0) return;
     // Both allocations come before anything is stored.
     stream.ReserveTimeCode();
+    const int32_t heldBefore = stream.GetSize();
     stream.Write(payload, count);
     stream.PushTimeCode(timeCode, count);
+    if (library != nullptr && library->Count() > 1) NoteSliceEnds(payload, count, heldBefore);
+}
+
+void MpegDecoder::NoteSliceEnds(const uint8_t* payload, int32_t count, int32_t heldBefore) {
+    const uint8_t* end = payload + count;
+    for (const uint8_t* p = payload; p < end;) {
+        p = FindStartCode(p, end, &scanState);
+        if ((scanState & 0xFFFFFF00) != 0x100) break;
+        const uint32_t code = scanState & 0xFF;
+        if (code == 0 || code >= 0xB0) bytesToSliceEnd = heldBefore + static_cast<int32_t>(p - payload);
+    }
+}
+
+int32_t MpegDecoder::HandableBytes() const {
+    return library->Count() > 1 ? bytesToSliceEnd : stream.GetSize();
 }
 
 void MpegDecoder::Reset() {
+    if (library != nullptr && library->Count() > 1) ParseHeldBackBytes();
     if (library != nullptr) library->Reset(0);
     libraryWantsData = false;
     stream.Reset();
+    bytesToSliceEnd = 0;
+    scanState = 0xFFFFFFFF;
     repeatPending = 0;
     lastTime = -1;
     pendingBytes = 0;
+}
+
+// Before a reset: one decoder that had asked for more data would have parsed
+// the bytes held back here (slices and headers, but nothing that ends a
+// picture), choosing and filling frame buffers; so do the bands.
+void MpegDecoder::ParseHeldBackBytes() {
+    if (!libraryWantsData || frameBuffersWanted || stream.GetSize() == 0) return;
+    const mpeg2_info_t* info = library->Info();
+    bytesToSliceEnd = stream.GetSize();
+    for (;;) {
+        const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
+        libraryWantsData = false;
+        if (state == STATE_BUFFER) {
+            if (bytesToSliceEnd == 0) return;
+            HandBufferToLibrary(bytesToSliceEnd);
+        } else if (state == STATE_PICTURE) {
+            GuardSlices(*info, *info->current_picture);
+        } else if (state == STATE_PICTURE_2ND) {
+            GuardSlices(*info, *info->current_picture_2nd);
+        }
+    }
 }
 
 void MpegDecoder::HandBufferToLibrary(int32_t held) {
@@ -96,6 +139,7 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workCapacity = static_cast<int32_t>(capacity);
     }
     const int32_t moved = stream.Read(held, workBuffer.get());
+    bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
     workSize = moved;
     pendingBytes += moved;
     library->Buffer(workBuffer.get(), workBuffer.get() + moved);
@@ -112,7 +156,7 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
         libraryWantsData = false;
         switch (state) {
         case STATE_BUFFER: {
-            const int32_t held = stream.GetSize();
+            const int32_t held = HandableBytes();
             if (held <= 0) {
                 libraryWantsData = true;
                 return nullptr;

@@ -65,7 +65,10 @@ private:
     DecodedFrame* ReturnRepeat();
     bool HasPictureToShow(const mpeg2_info_t& info) const;
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
+    int32_t HandableBytes() const;
     void HandBufferToLibrary(int32_t held);
+    void NoteSliceEnds(const uint8_t* payload, int32_t count, int32_t heldBefore);
+    void ParseHeldBackBytes();
     void SkipSequence();
     void LendFrameBuffers(const mpeg2_sequence_t& sequence);
     void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);
@@ -95,6 +98,13 @@ private:
     // libmpeg2 announced a sequence whose frame buffers could not be
     // allocated: it must not go on to its first picture before it has them.
     bool frameBuffersWanted = false;
+    // With bands, libmpeg2 gets the held bytes only up to the end of the last
+    // start code that ends a run of slices (a picture, GOP, sequence, end,
+    // extension or user data code): a picture's slices then reach it all at
+    // once and its bands decode side by side. One decoder could not return a
+    // picture before that code either.
+    int32_t bytesToSliceEnd = 0;  // held bytes up to the last such code
+    uint32_t scanState = 0xFFFFFFFF;
     PlaneRepacker repacker;
 };
 
