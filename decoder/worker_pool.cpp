@@ -1,5 +1,7 @@
 #include "decoder/worker_pool.h"
 
+#include <atomic>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -47,91 +49,109 @@ WorkerPool::Lease::~Lease() {
     current = nullptr;
 }
 
+struct WorkerPool::Batch {
+    Task task;
+    void* context;
+    std::atomic<int> unfinished;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+
+    // The last task to finish wakes the caller. Nothing touches the batch
+    // after that: it lives on the caller's stack.
+    void Finish() {
+        if (unfinished.fetch_sub(1) != 1) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        done.notify_one();
+    }
+};
+
 WorkerPool::WorkerPool(int workerCount) {
-    try {
-        for (int i = 0; i < workerCount; ++i) workers.emplace_back(&WorkerPool::Work, this);
-    } catch (...) {
-        // Fewer workers (none at worst): callers run the remaining tasks.
+    // Reserved: a worker going idle again never allocates.
+    workers.reserve(workerCount);
+    idle.reserve(workerCount);
+    // Fewer workers when threads run out (none at worst): callers then run
+    // the remaining tasks themselves.
+    for (int i = 0; i < workerCount; ++i) {
+        try {
+            std::unique_ptr<Worker> worker(new Worker);
+            worker->thread = std::thread(&WorkerPool::Work, this, std::ref(*worker));
+            idle.push_back(worker.get());
+            workers.push_back(std::move(worker));
+        } catch (...) {
+            break;
+        }
     }
 }
 
 WorkerPool::~WorkerPool() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    workToDo.notify_all();
-    for (std::thread& worker : workers) worker.join();
-}
-
-bool WorkerPool::Claim(Batch** batch, int* index) {
-    while (!queue.empty()) {
-        Batch* front = queue.front();
-        if (front->claimed < front->count) {
-            *batch = front;
-            *index = front->claimed++;
-            if (front->claimed == front->count) queue.pop_front();
-            return true;
+    for (auto& worker : workers) {
+        {
+            std::lock_guard<std::mutex> lock(worker->mutex);
+            worker->stopping = true;
         }
-        queue.pop_front();
+        worker->wake.notify_one();
     }
-    return false;
+    for (auto& worker : workers) worker->thread.join();
 }
 
-void WorkerPool::Finish(Batch* batch) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (--batch->unfinished == 0) batchDone.notify_all();
-}
-
-void WorkerPool::Work() {
-    std::unique_lock<std::mutex> lock(mutex);
+void WorkerPool::Work(Worker& worker) {
     for (;;) {
         Batch* batch = nullptr;
         int index = 0;
-        if (Claim(&batch, &index)) {
-            lock.unlock();
-            batch->task(batch->context, index);
-            Finish(batch);
-            lock.lock();
-            continue;
+        {
+            std::unique_lock<std::mutex> lock(worker.mutex);
+            worker.wake.wait(lock, [&] { return worker.batch != nullptr || worker.stopping; });
+            if (worker.batch == nullptr) return;
+            batch = worker.batch;
+            index = worker.index;
+            worker.batch = nullptr;
         }
-        if (stopping) return;
-        workToDo.wait(lock);
+        batch->task(batch->context, index);
+        // Idle again before the batch counts as done: the caller's next batch
+        // finds this worker ready.
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            idle.push_back(&worker);
+        }
+        batch->Finish();
     }
 }
 
 void WorkerPool::Run(Task task, void* context, int count) {
     if (count <= 0) return;
     WorkerPool& pool = *current;
-    Batch batch{task, context, count, 1, count};
-    if (count > 1) {
+    Batch batch;
+    batch.task = task;
+    batch.context = context;
+    batch.unfinished.store(count);
+
+    constexpr int kMaxHired = 64;
+    Worker* hired[kMaxHired];
+    int hiredCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        while (hiredCount < count - 1 && hiredCount < kMaxHired && !pool.idle.empty()) {
+            hired[hiredCount++] = pool.idle.back();
+            pool.idle.pop_back();
+        }
+    }
+    for (int i = 0; i < hiredCount; ++i) {
         {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            pool.queue.push_back(&batch);
+            std::lock_guard<std::mutex> lock(hired[i]->mutex);
+            hired[i]->batch = &batch;
+            hired[i]->index = i + 1;
         }
-        if (count > 2) pool.workToDo.notify_all();
-        else pool.workToDo.notify_one();
+        hired[i]->wake.notify_one();
     }
-    // Task 0 is the caller's; then whatever no worker has taken yet.
-    int index = 0;
-    for (;;) {
+    // Task 0, and those no worker was free for.
+    task(context, 0);
+    batch.Finish();
+    for (int index = hiredCount + 1; index < count; ++index) {
         task(context, index);
-        std::unique_lock<std::mutex> lock(pool.mutex);
-        --batch.unfinished;
-        if (batch.claimed < batch.count) {
-            index = batch.claimed++;
-            if (batch.claimed == batch.count) {
-                // Off the queue, wherever it stands.
-                for (auto it = pool.queue.begin(); it != pool.queue.end(); ++it) {
-                    if (*it == &batch) {
-                        pool.queue.erase(it);
-                        break;
-                    }
-                }
-            }
-            continue;
-        }
-        pool.batchDone.wait(lock, [&] { return batch.unfinished == 0; });
-        return;
+        batch.Finish();
     }
+    std::unique_lock<std::mutex> lock(batch.mutex);
+    batch.done.wait(lock, [&] { return batch.finished; });
 }

@@ -6,7 +6,7 @@
 #define MPEGVIDEO_DECODER_WORKER_POOL_H
 
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,35 +26,34 @@ public:
         Lease& operator=(const Lease&) = delete;
     };
 
-    // Runs task(context, i) for every i in [0, count), on the calling thread
-    // and on whichever workers are free, and returns when all are done. The
-    // caller takes tasks that no worker has taken, so a batch completes even
-    // when every worker is busy with other decoders' batches. Needs a Lease.
+    // Runs task(context, i) for every i in [0, count) and returns when all
+    // are done: task 0 and whatever finds no idle worker on the calling
+    // thread, the others each on a worker of its own. So a batch completes
+    // even when every worker is busy with other decoders' batches. Needs a
+    // Lease.
     using Task = void (*)(void* context, int index);
     static void Run(Task task, void* context, int count);
 
 private:
-    struct Batch {
-        Task task;
-        void* context;
-        int count;
-        int claimed;    // tasks taken so far
-        int unfinished;
+    struct Batch;
+    // Each worker waits on a lock of its own: waking several at once does
+    // not make them queue for one.
+    struct Worker {
+        std::mutex mutex;
+        std::condition_variable wake;
+        Batch* batch = nullptr;
+        int index = 0;
+        bool stopping = false;
+        std::thread thread;
     };
 
     explicit WorkerPool(int workerCount);
     ~WorkerPool();
-    void Work();
-    // Takes the next task of the batch at the queue's head; the lock is held.
-    bool Claim(Batch** batch, int* index);
-    void Finish(Batch* batch);
+    void Work(Worker& worker);
 
-    std::mutex mutex;
-    std::condition_variable workToDo;
-    std::condition_variable batchDone;
-    std::deque<Batch*> queue;
-    std::vector<std::thread> workers;
-    bool stopping = false;
+    std::mutex mutex;  // guards idle
+    std::vector<Worker*> idle;
+    std::vector<std::unique_ptr<Worker>> workers;
 };
 
 #endif
