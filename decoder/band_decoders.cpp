@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+
+#include "probe/start_code.h"
 
 namespace {
 
@@ -29,10 +32,12 @@ BandDecoders::BandDecoders(int count) {
     decoders.reserve(count);
     states.assign(count, STATE_BUFFER);
     seconds.assign(count, 0);
+    inputs.resize(count);
     for (int band = 0; band < count; ++band) decoders.emplace_back(OpenLibmpeg2());
     if (count > 1) lease.reset(new WorkerPool::Lease);
-    starts[1] = 1;
 }
+
+
 
 BandDecoders::~BandDecoders() = default;
 
@@ -68,10 +73,128 @@ mpeg2_state_t BandDecoders::Parse() {
     return state;
 }
 
-void BandDecoders::Buffer(uint8_t* start, uint8_t* end) {
-    for (auto& decoder : decoders) mpeg2_buffer(decoder.get(), start, end);
+void BandDecoders::Reserve(size_t size) {
+    if (Count() == 1) return;
+    for (auto& input : inputs) {
+        if (input.capacity() < size) input.reserve(size);
+    }
+    // A piece per start code at most.
+    if (pieces.capacity() < size / 4 + 2) pieces.reserve(size / 4 + 2);
 }
 
+int32_t BandDecoders::Left() const {
+    const int32_t left = mpeg2_getpos(decoders[0].get());
+    if (!planned) return left;
+    // The first piece of the copy that holds the position; the position is
+    // told in the bytes handed over.
+    const size_t position = inputs[0].size() - static_cast<size_t>(left);
+    auto piece = std::upper_bound(pieces.begin(), pieces.end(), position,
+                                  [](size_t p, const Piece& piece) { return p < piece.copied; });
+    if (piece == pieces.begin()) return static_cast<int32_t>(handedSize - position);
+    --piece;
+    return static_cast<int32_t>(handedSize - (piece->handed + (position - piece->copied)));
+}
+
+void BandDecoders::Buffer(uint8_t* start, uint8_t* end) {
+    if (Count() == 1) {
+        mpeg2_buffer(decoders[0].get(), start, end);
+        return;
+    }
+    // A picture whose slices have begun keeps the plan it began with.
+    const mpeg2_sequence_t* sequence = Info()->sequence;
+    planned = !inSlices && sequence != nullptr;
+    if (planned) {
+        MakePlans(*sequence);
+        Filter(start, end);
+    }
+    for (int band = 0; band < Count(); ++band) {
+        if (planned) {
+            uint8_t* copy = inputs[band].data();
+            mpeg2_buffer(decoders[band].get(), copy, copy + inputs[band].size());
+        } else {
+            mpeg2_buffer(decoders[band].get(), start, end);
+        }
+    }
+}
+
+void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence) {
+    const int frameRows = static_cast<int>((sequence.height + 15) / 16);
+    const int width = static_cast<int>((sequence.width + 15) / 16);
+    const bool cut = sequence.picture_height <= kMaxCutHeight && frameRows <= BandSplit::kMaxRows;
+    // A progressive sequence has frame pictures only; should a field picture
+    // come all the same, its bands miss slices, as damaged pictures do.
+    fieldsPlanned = (sequence.flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE) == 0;
+    for (int field = 0; field < 2; ++field) {
+        Plan& plan = plans[field];
+        // A field picture's slice rows are the field's.
+        plan.rows = field ? (frameRows + 1) / 2 : frameRows;
+        const int useful = forcedCount.load() ? Count() : std::max(1, plan.rows * width / kMacroblocksPerBand);
+        plan.bands = cut ? std::min({Count(), plan.rows, useful}) : 1;
+        plan.starts[0] = 0;
+        plan.starts[1] = plan.rows;
+        if (plan.bands > 1) split.Cut(plan.rows, plan.bands, plan.starts);
+    }
+}
+
+namespace {
+
+bool IsSlice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
+
+}  // namespace
+
+void BandDecoders::Filter(const uint8_t* start, const uint8_t* end) {
+    // The slice codes each decoder may be told to decode, whatever kind of
+    // picture comes: [first, last) over every plan.
+    int first[kMaxBands], last[kMaxBands];
+    for (int band = 0; band < Count(); ++band) {
+        first[band] = band == 0 ? 1 : kNoSlices;
+        last[band] = 0;
+        inputs[band].clear();
+    }
+    pieces.clear();
+    handedSize = static_cast<size_t>(end - start);
+    for (int field = 0; field < (fieldsPlanned ? 2 : 1); ++field) {
+        const Plan& plan = plans[field];
+        for (int band = 0; band < plan.bands; ++band) {
+            if (band > 0) first[band] = std::min(first[band], plan.starts[band] + 1);
+            last[band] = std::max(last[band], band == plan.bands - 1 ? kNoSlices : plan.starts[band + 1] + 1);
+        }
+    }
+    const auto keep = [&](int band, const uint8_t* from, const uint8_t* to) {
+        std::vector<uint8_t>& input = inputs[band];
+        const size_t size = input.size();
+        if (band == 0) pieces.push_back(Piece{size, static_cast<size_t>(from - start)});
+        input.resize(size + static_cast<size_t>(to - from));  // within the reserve
+        std::memcpy(input.data() + size, from, static_cast<size_t>(to - from));
+    };
+    // Each piece runs from a start code to the next; what comes before the
+    // first goes to every decoder.
+    uint32_t state = 0xFFFFFFFF;
+    const uint8_t* piece = start;
+    uint32_t code = 0x100;  // none yet
+    bool runOfSlices = false;
+    for (const uint8_t* p = start;;) {
+        p = FindStartCode(p, end, &state);
+        const bool found = (state & 0xFFFFFF00) == 0x100;
+        const uint8_t* next = found ? p - 4 : end;
+        if (next > piece || !found) {
+            const bool slice = IsSlice(code);
+            for (int band = 0; band < Count(); ++band) {
+                const bool own = static_cast<int>(code) >= first[band] && static_cast<int>(code) < last[band];
+                if (!slice || !runOfSlices || own) keep(band, piece, next);
+            }
+            runOfSlices = slice;
+        }
+        if (!found) break;
+        piece = next < start ? start : next;
+        code = state & 0xFF;
+        if (p >= end) {
+            // A start code that ends the bytes: nothing after it yet.
+            for (int band = 0; band < Count(); ++band) keep(band, piece, end);
+            break;
+        }
+    }
+}
 void BandDecoders::Reset(int fullReset) {
     for (auto& decoder : decoders) mpeg2_reset(decoder.get(), fullReset);
     inSlices = false;
@@ -93,28 +216,22 @@ void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_pi
         mpeg2_skip(decoders[0].get(), skipSlices ? 1 : 0);
         return;
     }
-    codingType = static_cast<int>(picture.flags & PIC_MASK_CODING_TYPE);
-    const int frameRows = static_cast<int>((sequence.height + 15) / 16);
-    // A field picture's slice rows are the field's.
-    rows = picture.nb_fields == 1 ? (frameRows + 1) / 2 : frameRows;
-    const int macroblocks = rows * static_cast<int>((sequence.width + 15) / 16);
-    const int useful = forcedCount.load() ? Count() : std::max(1, macroblocks / kMacroblocksPerBand);
-    bands = std::min({Count(), rows, useful});
-    if (skipSlices || sequence.picture_height > kMaxCutHeight || frameRows > BandSplit::kMaxRows) {
-        bands = 1;
-    }
-    if (bands > 1) split.Cut(codingType, rows, bands, starts);
+    kind = picture.nb_fields == 1 ? 1 : 0;
+    // Bytes handed over before the sequence was known reached every decoder
+    // whole: any plan fits them.
+    if (!planned) MakePlans(sequence);
+    const Plan& plan = plans[kind];
     for (int band = 0; band < Count(); ++band) {
         mpeg2dec_t* decoder = decoders[band].get();
         if (skipSlices) {
             mpeg2_skip(decoder, 1);
-        } else if (band >= bands) {
+        } else if (band >= plan.bands) {
             mpeg2_slice_region(decoder, kNoSlices, kNoSlices);
         } else {
             // The first band also takes codes below its rows, the last those
             // beyond them: every slice has its band.
-            const int first = band == 0 ? 1 : starts[band] + 1;
-            const int end = band == bands - 1 ? kNoSlices : starts[band + 1] + 1;
+            const int first = band == 0 ? 1 : plan.starts[band] + 1;
+            const int end = band == plan.bands - 1 ? kNoSlices : plan.starts[band + 1] + 1;
             mpeg2_slice_region(decoder, first, end);
         }
     }
@@ -124,5 +241,6 @@ void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_pi
 
 void BandDecoders::FinishPicture() {
     inSlices = false;
-    if (bands > 1) split.Learn(codingType, rows, bands, starts, seconds.data());
+    const Plan& plan = plans[kind];
+    if (plan.bands > 1) split.Learn(plan.rows, plan.bands, plan.starts, seconds.data());
 }

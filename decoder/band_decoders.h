@@ -41,12 +41,19 @@ public:
     int Count() const { return static_cast<int>(decoders.size()); }
     // The first decoder's view stands for all: info, position.
     const mpeg2_info_t* Info() const { return mpeg2_info(decoders[0].get()); }
-    int32_t Left() const { return mpeg2_getpos(decoders[0].get()); }
+    // Bytes of the last Buffer not yet parsed.
+    int32_t Left() const;
     // Steps on which the decoders did not all reach the same state: never,
     // unless libmpeg2 behaves in a way not foreseen here.
     int Divergences() const { return divergences; }
 
     mpeg2_state_t Parse();
+    // Makes sure Buffer can take `size` bytes without allocating. Throws
+    // std::bad_alloc.
+    void Reserve(size_t size);
+    // Hands [start, end) to every decoder: with bands, each a copy without
+    // the slices it would only skip over (keeping the first slice of each run
+    // of slices, so that every decoder passes through the same states).
     void Buffer(uint8_t* start, uint8_t* end);
     void Reset(int fullReset);
     // At STATE_SEQUENCE: the sequence's frames, the same to every decoder.
@@ -61,18 +68,37 @@ private:
         void operator()(mpeg2dec_t* decoder) const { mpeg2_close(decoder); }
     };
 
+    // How frame pictures and field pictures are cut, fixed whenever bytes
+    // are handed over, so that the slices each decoder gets and the slices
+    // it decodes agree.
+    struct Plan {
+        int rows = 1;
+        int bands = 1;
+        int starts[kMaxBands + 1] = {0, 1};
+    };
     static void ParseBand(void* self, int band);
+    void MakePlans(const mpeg2_sequence_t& sequence);
+    void Filter(const uint8_t* start, const uint8_t* end);
     void FinishPicture();
 
     std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
     std::unique_ptr<WorkerPool::Lease> lease;
     std::vector<mpeg2_state_t> states;
     std::vector<double> seconds;  // each band's decoding time, this picture
+    std::vector<std::vector<uint8_t>> inputs;  // each decoder's copy
+    // The first decoder's copy, piece by piece: where each piece starts in
+    // the copy and in the bytes handed over, which its position is told in.
+    struct Piece {
+        size_t copied;
+        size_t handed;
+    };
+    std::vector<Piece> pieces;
+    size_t handedSize = 0;
     BandSplit split;
-    int starts[kMaxBands + 1] = {};
-    int bands = 1;       // bands of the picture being decoded
-    int rows = 0;        // its rows
-    int codingType = 0;  // its coding type
+    Plan plans[2];         // frame pictures, field pictures
+    bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
+    bool planned = false;  // the last bytes handed over were cut by plans
+    int kind = 0;          // of the picture being decoded: 1 for a field
     bool inSlices = false;
     int divergences = 0;
 };

@@ -2,29 +2,13 @@
 
 #include <algorithm>
 
-namespace {
-
-int Slot(int codingType) {
-    // libmpeg2's coding types: 1 I, 2 P, 3 B, 4 D (intra, as I).
-    return codingType == 2 ? 1 : codingType == 3 ? 2 : 0;
-}
-
-}  // namespace
-
 void BandSplit::Restart(int rows) {
     frameRows = std::clamp(rows, 1, kMaxRows);
-    for (Profile& profile : profiles) {
-        profile.fill(0);
-        std::fill(profile.begin(), profile.begin() + frameRows, 1.0 / frameRows);
-    }
+    profile.fill(0);
+    std::fill(profile.begin(), profile.begin() + frameRows, 1.0 / frameRows);
 }
 
-const BandSplit::Profile& BandSplit::ProfileFor(int codingType) const {
-    return profiles[Slot(codingType)];
-}
-
-void BandSplit::Cut(int codingType, int rows, int bands, int* starts) const {
-    const Profile& profile = ProfileFor(codingType);
+void BandSplit::Cut(int rows, int bands, int* starts) const {
     // A row of a field picture covers two frame rows.
     const int scale = rows < frameRows ? 2 : 1;
     double total = 0;
@@ -46,10 +30,9 @@ void BandSplit::Cut(int codingType, int rows, int bands, int* starts) const {
     starts[bands] = rows;
 }
 
-void BandSplit::Learn(int codingType, int rows, int bands, const int* starts, const double* seconds) {
-    Profile& profile = profiles[Slot(codingType)];
+void BandSplit::Learn(int rows, int bands, const int* starts, const double* seconds) {
     const int scale = rows < frameRows ? 2 : 1;
-    Profile measured{};
+    std::array<double, kMaxRows> measured{};
     double total = 0;
     for (int band = 0; band < bands; ++band) {
         const int first = starts[band] * scale;

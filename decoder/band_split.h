@@ -1,7 +1,7 @@
 // Where a picture's rows of macroblocks are cut into bands, one per band
 // decoder, so that the bands take about as long as each other: from what
-// each row cost in recent pictures of the same coding type. The cut never
-// changes a picture, only how fast it is decoded.
+// each row cost in recent pictures. The cut never changes a picture, only
+// how fast it is decoded.
 #ifndef MPEGVIDEO_DECODER_BAND_SPLIT_H
 #define MPEGVIDEO_DECODER_BAND_SPLIT_H
 
@@ -21,17 +21,14 @@ public:
     // picture) into `bands` bands: band i is rows [starts[i], starts[i + 1]),
     // starts[0] = 0, starts[bands] = rows, each band at least one row.
     // Needs 1 <= bands <= rows.
-    void Cut(int codingType, int rows, int bands, int* starts) const;
+    void Cut(int rows, int bands, int* starts) const;
 
     // Band i of such a cut took seconds[i] (any unit) to decode.
-    void Learn(int codingType, int rows, int bands, const int* starts, const double* seconds);
+    void Learn(int rows, int bands, const int* starts, const double* seconds);
 
 private:
-    using Profile = std::array<double, kMaxRows>;  // per frame row, sums to 1
-    const Profile& ProfileFor(int codingType) const;
-
     int frameRows = 1;
-    std::array<Profile, 3> profiles{};  // I, P, B
+    std::array<double, kMaxRows> profile{};  // per frame row, sums to 1
 };
 
 #endif

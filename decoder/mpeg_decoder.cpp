@@ -138,6 +138,7 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workBuffer.reset(new uint8_t[capacity]);
         workCapacity = static_cast<int32_t>(capacity);
     }
+    library->Reserve(static_cast<size_t>(held));
     const int32_t moved = stream.Read(held, workBuffer.get());
     bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
     workSize = moved;

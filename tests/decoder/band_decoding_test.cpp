@@ -139,7 +139,7 @@ TEST(BandSplit, CutsEveryRowIntoExactlyOneBand) {
         for (int rows : {frameRows, (frameRows + 1) / 2}) {
             for (int bands = 1; bands <= std::min(rows, BandSplit::kMaxBands); ++bands) {
                 int starts[BandSplit::kMaxBands + 1];
-                split.Cut(1, rows, bands, starts);
+                split.Cut(rows, bands, starts);
                 EXPECT_EQ(starts[0], 0);
                 EXPECT_EQ(starts[bands], rows);
                 for (int b = 0; b < bands; ++b) EXPECT_LT(starts[b], starts[b + 1]) << rows << " " << bands;
@@ -158,14 +158,14 @@ TEST(BandSplit, LearnsWhereTheCostLies) {
     split.Restart(kRows);
     int starts[kBands + 1];
     for (int picture = 0; picture < 12; ++picture) {
-        split.Cut(3, kRows, kBands, starts);
+        split.Cut(kRows, kBands, starts);
         double seconds[kBands] = {};
         for (int b = 0; b < kBands; ++b) {
             for (int row = starts[b]; row < starts[b + 1]; ++row) seconds[b] += cost[row];
         }
-        split.Learn(3, kRows, kBands, starts, seconds);
+        split.Learn(kRows, kBands, starts, seconds);
     }
-    split.Cut(3, kRows, kBands, starts);
+    split.Cut(kRows, kBands, starts);
     double seconds[kBands] = {};
     for (int b = 0; b < kBands; ++b) {
         for (int row = starts[b]; row < starts[b + 1]; ++row) seconds[b] += cost[row];
@@ -173,9 +173,6 @@ TEST(BandSplit, LearnsWhereTheCostLies) {
     const auto [least, most] = std::minmax_element(seconds, seconds + kBands);
     EXPECT_LT(*most / *least, 1.5) << starts[1] << " " << starts[2] << " " << starts[3];
     EXPECT_LT(starts[1], 5);
-    // What B pictures taught is not applied to P pictures.
-    split.Cut(2, kRows, kBands, starts);
-    EXPECT_EQ(starts[1], 9);
 }
 
 // Many callers at once, each a batch of its own: every task runs exactly
