@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,7 +120,7 @@ TEST_F(HostTest, FrameMd5MatchesLibmpeg2sPictures) {
                                  sampleSize);
             ASSERT_EQ(run.code, 0) << run.err;
             const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
-            ASSERT_EQ(lines.size(), expected.size());
+        ASSERT_EQ(lines.size(), expected.size());
             for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
         }
     }
@@ -465,23 +466,40 @@ TEST_F(HostTest, ChoosesTheMpegVideoStream) {
               std::string::npos) << probe.out;
 }
 
-TEST_F(HostTest, RealStreamsGiveLibmpeg2sPictureCounts) {
+// Every real file gives the pictures libmpeg2 gives for the video bytes the
+// host decodes: the file itself for an elementary stream, for a container
+// the elementary stream of the stream the host says it chose, as ffmpeg
+// copies it out (leading pictures before a key frame included).
+TEST_F(HostTest, RealStreamsGiveLibmpeg2sPictures) {
     const std::string shared = SharedStreamsDir();
     if (shared.empty()) GTEST_SKIP() << "the shared stream collection (../shared/streams) is absent";
-    struct Case {
-        const char* file;
-        int pictures;
-    };
-    for (const Case& c : {Case{"cinecutie_720x576.m2v", 533}, Case{"imagemagick_input.mpg", 6},
-                          Case{"imagemagick_input.m2v", 6},
-                          Case{"bt601-525_480_interlaced_tff.ts", 300},
-                          Case{"bt601-525_480_telecined_hard.ts", 300},
-                          Case{"mediainfojs_320x240.m1v", 420}}) {
-        SCOPED_TRACE(c.file);
-        const HostRun run = Host("decode '" + shared + "/real/" + c.file + "'");
-        EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_NE(run.err.find(std::to_string(c.pictures) + " pictures ("), std::string::npos)
-            << run.err;
+    PrepareLibmpeg2();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(shared + "/real")) {
+        if (entry.path().extension() != ".txt") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const HostRun run = Host("decode " + Quoted(file) + " --framemd5");
+        ASSERT_EQ(run.code, 0) << run.err;
+        std::string video = file;
+        int stream = -1;
+        const size_t says = run.err.find("decoding stream ");
+        if (says != std::string::npos &&
+            std::sscanf(run.err.c_str() + says, "decoding stream %d", &stream) == 1) {
+            video = dir + "/video.m2v";
+            const std::string extract = "ffmpeg -nostdin -v error -y -i " + Quoted(file) +
+                                        " -map 0:" + std::to_string(stream) +
+                                        " -c copy -copyinkf -f mpeg2video " + Quoted(video);
+            ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+        }
+        const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(ReadFile(video)));
+        const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+        EXPECT_GT(expected.size(), 0u);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
     }
 }
 
