@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "decoder/band_decoders.h"
 #include "decoder/mpeg_decoder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
@@ -91,6 +92,35 @@ TEST(Concurrency, DecodersCreatedAtOnceOnManyThreadsAgreeWithOneThread) {
         if (RunChildProcess() != 0) ++failures;
     }
     EXPECT_EQ(failures, 0) << "of " << kRuns << " runs with " << kThreads << " threads";
+}
+
+// Decoders that decode in bands, on many threads at once, share the
+// process's workers: each gives the pictures of one decoder alone, also
+// while another is destroyed with its bands in the middle of the stream.
+TEST(Concurrency, BandDecodersOnManyThreadsShareTheWorkers) {
+    const std::vector<uint8_t> bytes = WithSequenceEnd(Fixture("mpeg2_bigsize_720x576.m2v"));
+    const std::vector<std::string> alone = Md5s(DecodeSamples(MakeConfig(720, 576, 25), Split(bytes, 4096)));
+    BandDecoders::ForceCount(4);
+    std::vector<std::vector<std::string>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::vector<Sample> samples = Split(bytes, 3000 + 611 * t);
+            if (t % 4 == 3) {
+                MpegDecoder decoder(MakeConfig(720, 576, 25));
+                DecodeSamples(decoder, {samples.begin(), samples.begin() + samples.size() / 2});
+                return;
+            }
+            results[t] = Md5s(DecodeSamples(MakeConfig(720, 576, 25), samples));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    BandDecoders::ForceCount(0);
+    for (int t = 0; t < kThreads; ++t) {
+        if (t % 4 != 3) {
+            EXPECT_EQ(results[t], alone) << "thread " << t;
+        }
+    }
 }
 
 }  // namespace
