@@ -60,12 +60,17 @@ demo: compile-build
 
 fuzz: test-build-fuzz
 
-# The plug-in beside libmpeg2 on streams made once with ffmpeg.
+# The plug-in beside libmpeg2, the host beside mpeg2dec, band decoding on
+# 1 to 8 cores beside ffmpeg's threads, on streams made once with ffmpeg.
+# The single-core figures run on one core, BENCH_CORE: one band.
+BENCH_CORE ?= 0
 bench: compile-build
 	@bench/make-streams build/bench-streams
-	@build/bench/decode_bench --plugin build/mpegvideo.so build/bench-streams/sd_720x576.m2v \
+	@taskset -c $(BENCH_CORE) build/bench/decode_bench --plugin build/mpegvideo.so build/bench-streams/sd_720x576.m2v \
 	  build/bench-streams/hd_1920x1080.m2v build/bench-streams/mpeg1_352x240.m1v \
 	  build/bench-streams/repack_720x480.m2v
+	@taskset -c $(BENCH_CORE) bench/host-bench build/mpegvideo-host build/bench-streams
+	@bench/band-bench build/mpegvideo-host build/bench-streams
 
 # dist/: the Windows zip and the Debian package.
 dist: compile-build compile-build-win32

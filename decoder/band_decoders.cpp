@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 
 #include "probe/start_code.h"
@@ -31,7 +30,6 @@ BandDecoders::BandDecoders(int count) {
     count = std::clamp(count, 1, kMaxBands);
     decoders.reserve(count);
     states.assign(count, STATE_BUFFER);
-    seconds.assign(count, 0);
     inputs.resize(count);
     for (int band = 0; band < count; ++band) decoders.emplace_back(OpenLibmpeg2());
     if (count > 1) lease.reset(new WorkerPool::Lease);
@@ -43,8 +41,6 @@ BandDecoders::~BandDecoders() = default;
 
 void BandDecoders::ParseBand(void* context, int band) {
     auto* self = static_cast<BandDecoders*>(context);
-    const bool timed = self->inSlices;
-    const auto start = std::chrono::steady_clock::now();
     mpeg2_state_t state;
     // A decoder that decodes a slice longer than its slice buffer stops once
     // more, with STATE_INVALID, than those that skip the slice. Nothing acts
@@ -53,10 +49,6 @@ void BandDecoders::ParseBand(void* context, int band) {
         state = mpeg2_parse(self->decoders[band].get());
     } while (state == STATE_INVALID);
     self->states[band] = state;
-    if (timed) {
-        self->seconds[band] +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
 }
 
 mpeg2_state_t BandDecoders::Parse() {
@@ -69,7 +61,7 @@ mpeg2_state_t BandDecoders::Parse() {
     }
     const mpeg2_state_t state = states[0];
     for (const mpeg2_state_t other : states) divergences += other != state;
-    if (state != STATE_BUFFER && inSlices) FinishPicture();
+    if (state != STATE_BUFFER) inSlices = false;
     return state;
 }
 
@@ -80,6 +72,7 @@ void BandDecoders::Reserve(size_t size) {
     }
     // A piece per start code at most.
     if (pieces.capacity() < size / 4 + 2) pieces.reserve(size / 4 + 2);
+    if (codes.capacity() < size / 4 + 2) codes.reserve(size / 4 + 2);
 }
 
 int32_t BandDecoders::Left() const {
@@ -103,10 +96,7 @@ void BandDecoders::Buffer(uint8_t* start, uint8_t* end) {
     // A picture whose slices have begun keeps the plan it began with.
     const mpeg2_sequence_t* sequence = Info()->sequence;
     planned = !inSlices && sequence != nullptr;
-    if (planned) {
-        MakePlans(*sequence);
-        Filter(start, end);
-    }
+    if (planned) Filter(start, end, *sequence);
     for (int band = 0; band < Count(); ++band) {
         if (planned) {
             uint8_t* copy = inputs[band].data();
@@ -117,10 +107,10 @@ void BandDecoders::Buffer(uint8_t* start, uint8_t* end) {
     }
 }
 
-void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence) {
+void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes) {
     const int frameRows = static_cast<int>((sequence.height + 15) / 16);
     const int width = static_cast<int>((sequence.width + 15) / 16);
-    const bool cut = sequence.picture_height <= kMaxCutHeight && frameRows <= BandSplit::kMaxRows;
+    const bool cut = sequence.picture_height <= kMaxCutHeight && frameRows <= kMaxSliceRows;
     // A progressive sequence has frame pictures only; should a field picture
     // come all the same, its bands miss slices, as damaged pictures do.
     fieldsPlanned = (sequence.flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE) == 0;
@@ -132,7 +122,11 @@ void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence) {
         plan.bands = cut ? std::min({Count(), plan.rows, useful}) : 1;
         plan.starts[0] = 0;
         plan.starts[1] = plan.rows;
-        if (plan.bands > 1) split.Cut(plan.rows, plan.bands, plan.starts);
+        if (plan.bands > 1) {
+            double costs[kMaxSliceRows];
+            RowCosts(sliceBytes, plan.rows, costs);
+            CutRows(costs, plan.rows, plan.bands, plan.starts);
+        }
     }
 }
 
@@ -142,9 +136,25 @@ bool IsSlice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
 
 }  // namespace
 
-void BandDecoders::Filter(const uint8_t* start, const uint8_t* end) {
+void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence) {
+    // The start codes, and the bytes of the slices of each row.
+    codes.clear();
+    uint32_t sliceBytes[kMaxSliceRows] = {};
+    uint32_t state = 0xFFFFFFFF;
+    for (const uint8_t* p = start; p < end;) {
+        p = FindStartCode(p, end, &state);
+        if ((state & 0xFFFFFF00) != 0x100) break;
+        codes.push_back(StartCode{p - 4, state & 0xFF});
+    }
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (!IsSlice(codes[i].code)) continue;
+        const uint8_t* next = i + 1 < codes.size() ? codes[i + 1].at : end;
+        sliceBytes[codes[i].code - 1] += static_cast<uint32_t>(next - codes[i].at);
+    }
+    MakePlans(sequence, sliceBytes);
+
     // The slice codes each decoder may be told to decode, whatever kind of
-    // picture comes: [first, last) over every plan.
+    // picture comes: [first, last) over the plans.
     int first[kMaxBands], last[kMaxBands];
     for (int band = 0; band < Count(); ++band) {
         first[band] = band == 0 ? 1 : kNoSlices;
@@ -167,34 +177,25 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end) {
         input.resize(size + static_cast<size_t>(to - from));  // within the reserve
         std::memcpy(input.data() + size, from, static_cast<size_t>(to - from));
     };
-    // Each piece runs from a start code to the next; what comes before the
-    // first goes to every decoder.
-    uint32_t state = 0xFFFFFFFF;
-    const uint8_t* piece = start;
-    uint32_t code = 0x100;  // none yet
+    // What comes before the first start code goes to every decoder; then
+    // each piece runs from a start code to the next.
+    const uint8_t* firstCode = codes.empty() ? end : codes[0].at;
+    if (firstCode > start) {
+        for (int band = 0; band < Count(); ++band) keep(band, start, firstCode);
+    }
     bool runOfSlices = false;
-    for (const uint8_t* p = start;;) {
-        p = FindStartCode(p, end, &state);
-        const bool found = (state & 0xFFFFFF00) == 0x100;
-        const uint8_t* next = found ? p - 4 : end;
-        if (next > piece || !found) {
-            const bool slice = IsSlice(code);
-            for (int band = 0; band < Count(); ++band) {
-                const bool own = static_cast<int>(code) >= first[band] && static_cast<int>(code) < last[band];
-                if (!slice || !runOfSlices || own) keep(band, piece, next);
-            }
-            runOfSlices = slice;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const uint8_t* next = i + 1 < codes.size() ? codes[i + 1].at : end;
+        const int code = static_cast<int>(codes[i].code);
+        const bool slice = IsSlice(codes[i].code);
+        for (int band = 0; band < Count(); ++band) {
+            const bool own = code >= first[band] && code < last[band];
+            if (!slice || !runOfSlices || own) keep(band, codes[i].at, next);
         }
-        if (!found) break;
-        piece = next < start ? start : next;
-        code = state & 0xFF;
-        if (p >= end) {
-            // A start code that ends the bytes: nothing after it yet.
-            for (int band = 0; band < Count(); ++band) keep(band, piece, end);
-            break;
-        }
+        runOfSlices = slice;
     }
 }
+
 void BandDecoders::Reset(int fullReset) {
     for (auto& decoder : decoders) mpeg2_reset(decoder.get(), fullReset);
     inSlices = false;
@@ -206,8 +207,6 @@ void BandDecoders::LendFrames(FrameBuffers& frames) {
             mpeg2_set_buf(decoder.get(), frames.Planes(frame), nullptr);
         }
     }
-    const mpeg2_sequence_t& sequence = *Info()->sequence;
-    split.Restart(static_cast<int>((sequence.height + 15) / 16));
 }
 
 void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_picture_t& picture,
@@ -219,7 +218,10 @@ void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_pi
     kind = picture.nb_fields == 1 ? 1 : 0;
     // Bytes handed over before the sequence was known reached every decoder
     // whole: any plan fits them.
-    if (!planned) MakePlans(sequence);
+    if (!planned) {
+        const uint32_t uniform[kMaxSliceRows] = {};
+        MakePlans(sequence, uniform);
+    }
     const Plan& plan = plans[kind];
     for (int band = 0; band < Count(); ++band) {
         mpeg2dec_t* decoder = decoders[band].get();
@@ -235,12 +237,6 @@ void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_pi
             mpeg2_slice_region(decoder, first, end);
         }
     }
-    std::fill(seconds.begin(), seconds.end(), 0.0);
     inSlices = true;
 }
 
-void BandDecoders::FinishPicture() {
-    inSlices = false;
-    const Plan& plan = plans[kind];
-    if (plan.bands > 1) split.Learn(plan.rows, plan.bands, plan.starts, seconds.data());
-}

@@ -69,22 +69,20 @@ private:
     };
 
     // How frame pictures and field pictures are cut, fixed whenever bytes
-    // are handed over, so that the slices each decoder gets and the slices
-    // it decodes agree.
+    // are handed over, from the sizes of the slices in them, so that the
+    // slices each decoder gets and the slices it decodes agree.
     struct Plan {
         int rows = 1;
         int bands = 1;
         int starts[kMaxBands + 1] = {0, 1};
     };
     static void ParseBand(void* self, int band);
-    void MakePlans(const mpeg2_sequence_t& sequence);
-    void Filter(const uint8_t* start, const uint8_t* end);
-    void FinishPicture();
+    void MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes);
+    void Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence);
 
     std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
     std::unique_ptr<WorkerPool::Lease> lease;
     std::vector<mpeg2_state_t> states;
-    std::vector<double> seconds;  // each band's decoding time, this picture
     std::vector<std::vector<uint8_t>> inputs;  // each decoder's copy
     // The first decoder's copy, piece by piece: where each piece starts in
     // the copy and in the bytes handed over, which its position is told in.
@@ -94,7 +92,12 @@ private:
     };
     std::vector<Piece> pieces;
     size_t handedSize = 0;
-    BandSplit split;
+    // The start codes of the bytes handed over: where each is, and its code.
+    struct StartCode {
+        const uint8_t* at;
+        uint32_t code;
+    };
+    std::vector<StartCode> codes;
     Plan plans[2];         // frame pictures, field pictures
     bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
     bool planned = false;  // the last bytes handed over were cut by plans

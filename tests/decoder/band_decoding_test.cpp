@@ -133,44 +133,36 @@ TEST(BandDecoding, DestroyedMidStream) {
 }
 
 TEST(BandSplit, CutsEveryRowIntoExactlyOneBand) {
-    BandSplit split;
-    for (int frameRows : {2, 9, 36, 68, BandSplit::kMaxRows}) {
-        split.Restart(frameRows);
-        for (int rows : {frameRows, (frameRows + 1) / 2}) {
-            for (int bands = 1; bands <= std::min(rows, BandSplit::kMaxBands); ++bands) {
-                int starts[BandSplit::kMaxBands + 1];
-                split.Cut(rows, bands, starts);
-                EXPECT_EQ(starts[0], 0);
-                EXPECT_EQ(starts[bands], rows);
-                for (int b = 0; b < bands; ++b) EXPECT_LT(starts[b], starts[b + 1]) << rows << " " << bands;
-            }
+    for (int rows : {1, 2, 9, 18, 36, 68, kMaxSliceRows}) {
+        std::vector<uint32_t> bytes(rows);
+        for (int row = 0; row < rows; ++row) bytes[row] = uint32_t(row % 5 == 0 ? 9000 : row * 37 % 700);
+        std::vector<double> costs(rows);
+        RowCosts(bytes.data(), rows, costs.data());
+        for (int bands = 1; bands <= std::min(rows, BandDecoders::kMaxBands); ++bands) {
+            int starts[BandDecoders::kMaxBands + 1];
+            CutRows(costs.data(), rows, bands, starts);
+            EXPECT_EQ(starts[0], 0);
+            EXPECT_EQ(starts[bands], rows);
+            for (int b = 0; b < bands; ++b) EXPECT_LT(starts[b], starts[b + 1]) << rows << " rows, " << bands << " bands";
         }
     }
 }
 
-// Rows that cost more get narrower bands, and the bands approach equal cost.
-TEST(BandSplit, LearnsWhereTheCostLies) {
+// Rows with more bytes get narrower bands, and the bands approach equal cost.
+TEST(BandSplit, GivesBusyRowsNarrowerBands) {
     constexpr int kRows = 36;
     constexpr int kBands = 4;
-    std::vector<double> cost(kRows, 1.0);
-    for (int row = 0; row < 9; ++row) cost[row] = 5.0;  // the top quarter is busy
-    BandSplit split;
-    split.Restart(kRows);
+    std::vector<uint32_t> bytes(kRows, 500);
+    for (int row = 0; row < 9; ++row) bytes[row] = 5000;  // the top quarter is busy
+    std::vector<double> costs(kRows);
+    RowCosts(bytes.data(), kRows, costs.data());
     int starts[kBands + 1];
-    for (int picture = 0; picture < 12; ++picture) {
-        split.Cut(kRows, kBands, starts);
-        double seconds[kBands] = {};
-        for (int b = 0; b < kBands; ++b) {
-            for (int row = starts[b]; row < starts[b + 1]; ++row) seconds[b] += cost[row];
-        }
-        split.Learn(kRows, kBands, starts, seconds);
-    }
-    split.Cut(kRows, kBands, starts);
-    double seconds[kBands] = {};
+    CutRows(costs.data(), kRows, kBands, starts);
+    double cost[kBands] = {};
     for (int b = 0; b < kBands; ++b) {
-        for (int row = starts[b]; row < starts[b + 1]; ++row) seconds[b] += cost[row];
+        for (int row = starts[b]; row < starts[b + 1]; ++row) cost[b] += costs[row];
     }
-    const auto [least, most] = std::minmax_element(seconds, seconds + kBands);
+    const auto [least, most] = std::minmax_element(cost, cost + kBands);
     EXPECT_LT(*most / *least, 1.5) << starts[1] << " " << starts[2] << " " << starts[3];
     EXPECT_LT(starts[1], 5);
 }
