@@ -1,7 +1,10 @@
 #include "probe/start_code.h"
 
+#include <cstring>
+
 const uint8_t* FindStartCode(const uint8_t* p, const uint8_t* end, uint32_t* state) {
     if (p >= end) return end;
+    const uint8_t* const start = p;
 
     // The first bytes may complete a start code begun in earlier bytes.
     for (int i = 0; i < 3; ++i) {
@@ -10,20 +13,18 @@ const uint8_t* FindStartCode(const uint8_t* p, const uint8_t* end, uint32_t* sta
         if (shifted == 0x100 || p == end) return p;
     }
 
-    // Skip ahead by what the last three bytes rule out.
-    while (p < end) {
-        if (p[-1] > 1) {
-            p += 3;
-        } else if (p[-2] != 0) {
-            p += 2;
-        } else if (p[-3] != 0 || p[-1] != 1) {
-            p += 1;
-        } else {
-            ++p;
-            break;
+    // Then from one 01 byte to the next (memchr skips the rest, zero
+    // stuffing included, many bytes at a time): a start code is 00 00 01 xx.
+    for (const uint8_t* one = p - 1; one < end;) {
+        one = static_cast<const uint8_t*>(std::memchr(one, 0x01, static_cast<size_t>(end - one)));
+        if (one == nullptr) break;
+        if (one - start >= 2 && one[-1] == 0 && one[-2] == 0) {
+            if (one + 1 == end) break;  // its xx byte is in the next bytes
+            *state = 0x100u | one[1];
+            return one + 2;
         }
+        ++one;
     }
-    if (p > end) p = end;
-    *state = uint32_t{p[-4]} << 24 | uint32_t{p[-3]} << 16 | uint32_t{p[-2]} << 8 | p[-1];
-    return p;
+    *state = uint32_t{end[-4]} << 24 | uint32_t{end[-3]} << 16 | uint32_t{end[-2]} << 8 | end[-1];
+    return end;
 }
