@@ -134,6 +134,21 @@ namespace {
 
 bool IsSlice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
 
+// Zero bytes before a start code are stuffing (a constant-rate encoder puts
+// kilobytes of them after a picture's last slice): a slice ends where its
+// data do, plus a few zero bytes, all its bit reader ever looks at. The
+// rest would only cost the decoder of that slice the time to copy it.
+constexpr ptrdiff_t kStuffingKept = 8;
+
+template <typename Codes>
+const uint8_t* SliceEnd(const Codes& codes, size_t i, const uint8_t* end) {
+    const uint8_t* const at = codes[i].at;
+    const uint8_t* const next = i + 1 < codes.size() ? codes[i + 1].at : end;
+    const uint8_t* data = next;
+    while (data - at > 4 && data[-1] == 0) --data;
+    return std::min(next, data + kStuffingKept);
+}
+
 }  // namespace
 
 void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence) {
@@ -148,8 +163,7 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
     }
     for (size_t i = 0; i < codes.size(); ++i) {
         if (!IsSlice(codes[i].code)) continue;
-        const uint8_t* next = i + 1 < codes.size() ? codes[i + 1].at : end;
-        sliceBytes[codes[i].code - 1] += static_cast<uint32_t>(next - codes[i].at);
+        sliceBytes[codes[i].code - 1] += static_cast<uint32_t>(SliceEnd(codes, i, end) - codes[i].at);
     }
     MakePlans(sequence, sliceBytes);
 
@@ -185,9 +199,9 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
     }
     bool runOfSlices = false;
     for (size_t i = 0; i < codes.size(); ++i) {
-        const uint8_t* next = i + 1 < codes.size() ? codes[i + 1].at : end;
         const int code = static_cast<int>(codes[i].code);
         const bool slice = IsSlice(codes[i].code);
+        const uint8_t* next = slice ? SliceEnd(codes, i, end) : i + 1 < codes.size() ? codes[i + 1].at : end;
         for (int band = 0; band < Count(); ++band) {
             const bool own = code >= first[band] && code < last[band];
             if (!slice || !runOfSlices || own) keep(band, codes[i].at, next);

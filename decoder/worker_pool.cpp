@@ -1,6 +1,7 @@
 #include "decoder/worker_pool.h"
 
 #include <atomic>
+#include <chrono>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +25,8 @@ int WorkerPool::UsableCores() {
 }
 
 namespace {
+
+constexpr int kSpinMicroseconds = 50;
 
 // The pool lives while leases do: no thread of it outlasts the last decoder
 // that decodes in bands, nor the library once every decoder is gone.
@@ -151,6 +154,11 @@ void WorkerPool::Run(Task task, void* context, int count) {
     for (int index = hiredCount + 1; index < count; ++index) {
         task(context, index);
         batch.Finish();
+    }
+    // The bands of a picture end close together: a short wait in place
+    // spares the caller a sleep and a wake-up on most pictures.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    while (batch.unfinished.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
     }
     std::unique_lock<std::mutex> lock(batch.mutex);
     batch.done.wait(lock, [&] { return batch.finished; });
