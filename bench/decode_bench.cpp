@@ -137,8 +137,9 @@ struct StreamSize {
 };
 
 StreamSize SizeOf(const Bytes& stream) {
-    for (size_t i = 0; i + 7 < stream.size(); ++i) {
-        if (!stream[i] && !stream[i + 1] && stream[i + 2] == 1 && stream[i + 3] == 0xB3) {
+    for (const StartCodeAt& code : StartCodes(stream)) {
+        const size_t i = code.offset;
+        if (code.code == 0xB3 && i + 7 < stream.size()) {
             return {stream[i + 4] << 4 | stream[i + 5] >> 4, (stream[i + 5] & 15) << 8 | stream[i + 6]};
         }
     }

@@ -29,12 +29,6 @@ namespace {
 constexpr int kThreads = 8;
 constexpr int kRuns = 24;
 
-std::vector<std::string> Md5s(const std::vector<Picture>& pictures) {
-    std::vector<std::string> md5s;
-    for (const Picture& picture : pictures) md5s.push_back(picture.md5);
-    return md5s;
-}
-
 // The child: every thread waits at the gate, then creates its decoder at the
 // same moment as the others.
 int RunChild() {
@@ -47,12 +41,12 @@ int RunChild() {
             waiting.fetch_sub(1);
             while (waiting.load() > 0) {
             }
-            results[t] = Md5s(DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, 1000 + 97 * t)));
+            results[t] = Md5sOf(DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, 1000 + 97 * t)));
         });
     }
     for (std::thread& thread : threads) thread.join();
-    const std::vector<std::string> alone = Md5s(DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, 4096)));
-    const std::vector<std::string> reference = Md5s(DecodeWithLibmpeg2(bytes));
+    const std::vector<std::string> alone = Md5sOf(DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, 4096)));
+    const std::vector<std::string> reference = Md5sOf(DecodeWithLibmpeg2(bytes));
     if (alone != reference || alone.size() != 24) return 3;
     for (const auto& result : results) {
         if (result != alone) return 4;
@@ -99,7 +93,7 @@ TEST(Concurrency, DecodersCreatedAtOnceOnManyThreadsAgreeWithOneThread) {
 // while another is destroyed with its bands in the middle of the stream.
 TEST(Concurrency, BandDecodersOnManyThreadsShareTheWorkers) {
     const std::vector<uint8_t> bytes = WithSequenceEnd(Fixture("mpeg2_bigsize_720x576.m2v"));
-    const std::vector<std::string> alone = Md5s(DecodeSamples(MakeConfig(720, 576, 25), Split(bytes, 4096)));
+    const std::vector<std::string> alone = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), Split(bytes, 4096)));
     BandDecoders::ForceCount(4);
     std::vector<std::vector<std::string>> results(kThreads);
     std::vector<std::thread> threads;
@@ -111,7 +105,7 @@ TEST(Concurrency, BandDecodersOnManyThreadsShareTheWorkers) {
                 DecodeSamples(decoder, {samples.begin(), samples.begin() + samples.size() / 2});
                 return;
             }
-            results[t] = Md5s(DecodeSamples(MakeConfig(720, 576, 25), samples));
+            results[t] = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), samples));
         });
     }
     for (std::thread& thread : threads) thread.join();

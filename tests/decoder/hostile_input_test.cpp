@@ -28,11 +28,6 @@ Bytes Concatenated(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-void ExpectSameMd5s(const std::vector<Picture>& actual, const std::vector<Picture>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_EQ(actual[i].md5, expected[i].md5) << i;
-}
-
 std::vector<Picture> DecodeWhole(const Bytes& bytes, size_t sampleSize = 4096) {
     return DecodeSamples(MakeConfig(176, 144, 25), Split(bytes, sampleSize));
 }
@@ -42,7 +37,7 @@ TEST_F(HostileInput, StreamTruncatedAtEveryByte) {
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         SCOPED_TRACE(cut);
         const Bytes bytes = WithSequenceEnd(Bytes(stream.begin(), stream.begin() + cut));
-        ExpectSameMd5s(DecodeWhole(bytes, 100), DecodeWithLibmpeg2(bytes));
+        ExpectSamePictures(DecodeWhole(bytes, 100), DecodeWithLibmpeg2(bytes));
         if (HasFailure()) return;
     }
 }
@@ -54,7 +49,7 @@ TEST_F(HostileInput, LargeStreamTruncatedAtRandomPoints) {
         const size_t cut = random() % stream.size();
         SCOPED_TRACE(cut);
         const Bytes bytes = WithSequenceEnd(Bytes(stream.begin(), stream.begin() + cut));
-        ExpectSameMd5s(DecodeWhole(bytes), DecodeWithLibmpeg2(bytes));
+        ExpectSamePictures(DecodeWhole(bytes), DecodeWithLibmpeg2(bytes));
     }
 }
 
@@ -72,7 +67,7 @@ TEST_F(HostileInput, RandomGarbageWithAndWithoutStartCodes) {
             }
         }
         bytes = WithSequenceEnd(bytes);
-        ExpectSameMd5s(DecodeWhole(bytes, 1 + random() % 9000), DecodeWithLibmpeg2(bytes));
+        ExpectSamePictures(DecodeWhole(bytes, 1 + random() % 9000), DecodeWithLibmpeg2(bytes));
     }
 }
 
@@ -90,7 +85,7 @@ TEST_F(HostileInput, DamagedStreams) {
     for (const Bytes& stream : streams) {
         const Bytes bytes = WithSequenceEnd(stream);
         const std::vector<Picture> pictures = DecodeWhole(bytes);
-        ExpectSameMd5s(pictures, DecodeWithLibmpeg2(bytes));
+        ExpectSamePictures(pictures, DecodeWithLibmpeg2(bytes));
         EXPECT_GT(pictures.size(), 0u);
     }
 }
@@ -102,7 +97,7 @@ TEST_F(HostileInput, ResynchronisesAfterMegabytesWithoutAStartCode) {
     const Bytes stream = WithSequenceEnd(Fixture("mpeg2_ipb_176x144.m2v"));
     const std::vector<Picture> expected = DecodeWithLibmpeg2(stream);
     for (size_t sampleSize : {size_t(4096), noise.size() + stream.size()}) {
-        ExpectSameMd5s(DecodeWhole(Concatenated({noise, stream}), sampleSize), expected);
+        ExpectSamePictures(DecodeWhole(Concatenated({noise, stream}), sampleSize), expected);
     }
 }
 
@@ -117,7 +112,7 @@ TEST_F(HostileInput, AMillionOneByteSamples) {
         decoder.AddData(&bytes[i], 1, i == 0 ? 1000 : -1);
         Drain(decoder, &pictures);
     }
-    ExpectSameMd5s(pictures, DecodeWithLibmpeg2(bytes));
+    ExpectSamePictures(pictures, DecodeWithLibmpeg2(bytes));
     for (size_t i = 0; i < pictures.size(); ++i) {
         ASSERT_EQ(pictures[i].time, 1000 + int64_t(i) * 400000) << i;
     }
@@ -135,7 +130,7 @@ TEST_F(HostileInput, OneSampleOf64MiB) {
     const std::vector<Picture> pictures = DecodeSamples(decoder, {Sample{bytes, 0}});
     ASSERT_EQ(pictures.size(), 48u);
     EXPECT_GE(decoder.WorkCapacity(), int32_t(bytes.size()));
-    ExpectSameMd5s(pictures, DecodeWithLibmpeg2(bytes));
+    ExpectSamePictures(pictures, DecodeWithLibmpeg2(bytes));
 }
 
 TEST_F(HostileInput, TenThousandSamplesBeforeTheFirstGetFrame) {
@@ -150,7 +145,7 @@ TEST_F(HostileInput, TenThousandSamplesBeforeTheFirstGetFrame) {
     }
     std::vector<Picture> pictures;
     Drain(decoder, &pictures);
-    ExpectSameMd5s(pictures, DecodeWithLibmpeg2(bytes));
+    ExpectSamePictures(pictures, DecodeWithLibmpeg2(bytes));
     for (size_t i = 0; i < pictures.size(); ++i) {
         EXPECT_EQ(pictures[i].time, 1000 + int64_t(i) * 400000);
     }
@@ -180,7 +175,7 @@ TEST_F(HostileInput, ExtremePictureSizes) {
             EXPECT_EQ(pictures[i].width, c.width);
             EXPECT_EQ(pictures[i].height, c.height);
         }
-        ExpectSameMd5s({pictures.end() - 6, pictures.end()}, expected);
+        ExpectSamePictures({pictures.end() - 6, pictures.end()}, expected);
         RecordProperty("resident_growth_kib_" + std::to_string(c.width), std::to_string(grown));
         std::printf("%dx%d: peak resident memory %ld KiB above the start\n", c.width, c.height,
                     grown);
@@ -269,7 +264,7 @@ TEST_F(HostileInput, FieldPicturesInAFrameOf16Rows) {
         const std::vector<Picture> expected = DecodeWithLibmpeg2(WithFieldPicturesEmptied(bytes));
         EXPECT_GT(expected.size(), 0u);
         for (size_t sampleSize : {size_t(100), size_t(4096)}) {
-            ExpectSameMd5s(DecodeWhole(bytes, sampleSize), expected);
+            ExpectSamePictures(DecodeWhole(bytes, sampleSize), expected);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "decoder/time_stamping.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
+#include "tests/support/start_codes.h"
 #include "tests/support/stream_files.h"
 
 namespace {
@@ -58,10 +59,9 @@ size_t CountRepeats(const std::vector<Picture>& pictures) {
 // The bytes before the first GOP header or picture: the sequence header and
 // its extensions.
 std::vector<uint8_t> SequenceHeaderOf(const std::vector<uint8_t>& bytes) {
-    for (size_t i = 4; i + 3 < bytes.size(); ++i) {
-        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 &&
-            (bytes[i + 3] == 0xB8 || bytes[i + 3] == 0x00)) {
-            return {bytes.begin(), bytes.begin() + i};
+    for (const StartCodeAt& code : StartCodes(bytes)) {
+        if (code.offset >= 4 && (code.code == 0xB8 || code.code == 0x00)) {
+            return {bytes.begin(), bytes.begin() + code.offset};
         }
     }
     return {};

@@ -131,3 +131,9 @@ void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Pi
         }
     }
 }
+
+std::vector<std::string> Md5sOf(const std::vector<Picture>& pictures) {
+    std::vector<std::string> md5s;
+    for (const Picture& picture : pictures) md5s.push_back(picture.md5);
+    return md5s;
+}

@@ -27,6 +27,9 @@ enum CompareTimes { kWithoutTimes, kWithTimes };
 void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Picture>& expected,
                         CompareTimes times = kWithoutTimes);
 
+// The md5 of each picture, in order.
+std::vector<std::string> Md5sOf(const std::vector<Picture>& pictures);
+
 // Reads a returned record as a host does: by its widths, nothing more.
 Picture ReadRecord(const DecodedFrame& frame);
 

@@ -1,5 +1,7 @@
 #include "tests/support/stream_files.h"
 
+#include "tests/support/start_codes.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +31,9 @@ std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes) {
 }
 
 std::vector<uint8_t> WithSequenceSize(std::vector<uint8_t> bytes, int width, int height) {
-    for (size_t i = 0; i + 10 < bytes.size(); ++i) {
-        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+    for (const StartCodeAt& code : StartCodes(bytes)) {
+        const size_t i = code.offset;
+        if (i + 10 >= bytes.size()) break;
         if (bytes[i + 3] == 0xB3) {
             bytes[i + 4] = uint8_t((width & 0xFFF) >> 4);
             bytes[i + 5] = uint8_t((width & 15) << 4 | (height & 0xFFF) >> 8);
