@@ -9,16 +9,18 @@
 # first. A tree whose flags (or toolchain file) changed is configured afresh.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 TREES := build build-i386 build-asan build-win32 build-tsan build-fuzz
 
 FLAGS_build :=
 FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
-FLAGS_build-asan := -DMPEGVIDEO_SANITIZE=address,undefined
+FLAGS_build-asan := -DMPEGVIDEO_SANITIZE=address,undefined -DMPEGVIDEO_LIBMPEG2_FROM_SOURCE=ON
 FLAGS_build-win32 := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
   -DMPEGVIDEO_LINUX_HOST=$(CURDIR)/build-i386/mpegvideo-host
 FLAGS_build-tsan := -DMPEGVIDEO_SANITIZE=thread
 FLAGS_build-fuzz := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMPEGVIDEO_FUZZ=ON \
-  -DMPEGVIDEO_BUILD_TESTS=OFF -DMPEGVIDEO_SANITIZE=fuzzer-no-link,address,undefined
+  -DMPEGVIDEO_BUILD_TESTS=OFF -DMPEGVIDEO_SANITIZE=fuzzer-no-link,address,undefined \
+  -DMPEGVIDEO_LIBMPEG2_FROM_SOURCE=ON
 
 # What compile-TREE builds (empty: everything).
 TARGETS_build-tsan := concurrency_tests
@@ -26,7 +28,7 @@ TARGETS_build-fuzz := probe_fuzzer decoder_fuzzer fuzz_seeds
 
 # What test-TREE runs.
 TEST_build-tsan = ctest --test-dir build-tsan -R Concurrency --output-on-failure
-TEST_build-fuzz = scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+TEST_build-fuzz = scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 TEST_DEFAULT = ctest --test-dir $(1) -j $(JOBS) --output-on-failure
 
 # The Windows host's output is compared with the 32-bit Linux host's.

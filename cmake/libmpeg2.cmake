@@ -13,6 +13,27 @@ if(NOT MPEGVIDEO_LIBMPEG2_FROM_SOURCE)
   return()
 endif()
 
+# In a sanitizer or fuzzing tree libmpeg2 gets the same instrumentation as
+# the rest: its out-of-bounds accesses are caught where they happen, and the
+# fuzzer's coverage reaches into it.
+set(libmpeg2_cflags ${MPEGVIDEO_LIBMPEG2_CFLAGS})
+if(NOT WIN32)
+  # It goes into the plug-in, a shared object.
+  string(APPEND libmpeg2_cflags " -fPIC")
+endif()
+if(MPEGVIDEO_SANITIZE)
+  string(APPEND libmpeg2_cflags
+    " -g -fsanitize=${MPEGVIDEO_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer")
+  if(MPEGVIDEO_SANITIZE MATCHES "undefined")
+    # Shifts are not checked in it: its bit reader and inverse transform
+    # left-shift negative values throughout, on purpose (gcc and clang define
+    # the result), and a forbidden f_code of 0 makes it shift by -1 when it
+    # reads a motion vector, which the processor takes as a shift by 31 (the
+    # vector is garbage, and is clamped to the picture like any other).
+    string(APPEND libmpeg2_cflags " -fno-sanitize=shift")
+  endif()
+endif()
+
 set(libmpeg2_dir ${PROJECT_BINARY_DIR}/libmpeg2)
 set(libmpeg2_prefix ${libmpeg2_dir}/prefix)
 set(libmpeg2_archive ${libmpeg2_prefix}/lib/libmpeg2.a)
@@ -25,11 +46,11 @@ else()
 endif()
 # Rebuilt when the compiler or its flags change.
 file(CONFIGURE OUTPUT ${libmpeg2_dir}/settings
-  CONTENT "${CMAKE_C_COMPILER} ${libmpeg2_host} ${MPEGVIDEO_LIBMPEG2_CFLAGS}\n")
+  CONTENT "${CMAKE_C_COMPILER} ${libmpeg2_host} ${libmpeg2_cflags}\n")
 add_custom_command(OUTPUT ${libmpeg2_archive}
   COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER}
           ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir} ${libmpeg2_prefix}
-          ${libmpeg2_host} ${MPEGVIDEO_LIBMPEG2_CFLAGS}
+          ${libmpeg2_host} ${libmpeg2_cflags}
   DEPENDS ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir}/settings
   COMMENT "Building libmpeg2 from its source package"
   VERBATIM)
