@@ -23,13 +23,7 @@ Configuration Configure(const Setup& setup, bool probe) {
     std::memset(&info, 0, sizeof info);
     if (probe) {
         int32_t bitRate = 0;
-        MediaSample sample;
-        std::memset(&sample, 0, sizeof sample);
-        sample.data = setup.lead.bytes.data();
-        sample.length = int32_t(setup.lead.bytes.size());
-        sample.timeCode = -1;
-        setup.decoder->getStreamInfo(&sample, 0, &info, &bitRate, 0);
-        std::fflush(stdout);
+        info = ProbeLead(setup, &bitRate);
     }
     const ContainerFacts facts = setup.reader->Facts();
     const SequenceTraits& traits = setup.lead.traits;

@@ -1,6 +1,7 @@
 #include "host/host_setup.h"
 
 #include <cstdio>
+#include <cstring>
 
 void Complain(const std::string& message) {
     std::fflush(stdout);
@@ -37,4 +38,18 @@ int OpenAndSearch(const DecodeOptions& options, Setup* setup) {
         return kExitInput;
     }
     return 0;
+}
+
+StreamInfo ProbeLead(const Setup& setup, int32_t* bitRate) {
+    StreamInfo info;
+    std::memset(&info, 0, sizeof info);
+    MediaSample sample;
+    std::memset(&sample, 0, sizeof sample);
+    sample.data = setup.lead.bytes.data();
+    sample.length = int32_t(setup.lead.bytes.size());
+    sample.timeCode = -1;
+    *bitRate = 0;
+    setup.decoder->getStreamInfo(&sample, 0, &info, bitRate, 0);
+    std::fflush(stdout);
+    return info;
 }

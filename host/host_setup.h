@@ -23,4 +23,8 @@ struct Setup {
 int LoadDecoder(const std::string& plugin, Setup* setup);
 int OpenAndSearch(const DecodeOptions& options, Setup* setup);
 
+// The plug-in's probe of the bytes up to and with the first sequence header
+// (its diagnostic lines go to standard output, flushed).
+StreamInfo ProbeLead(const Setup& setup, int32_t* bitRate);
+
 #endif

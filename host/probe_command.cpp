@@ -22,16 +22,8 @@ int RunProbe(const DecodeOptions& options) {
     if (const int code = LoadDecoder(options.plugin, &setup); code != 0) return code;
     if (const int code = OpenAndSearch(options, &setup); code != 0) return code;
 
-    StreamInfo info;
-    std::memset(&info, 0, sizeof info);
     int32_t bitRate = 0;
-    MediaSample sample;
-    std::memset(&sample, 0, sizeof sample);
-    sample.data = setup.lead.bytes.data();
-    sample.length = int32_t(setup.lead.bytes.size());
-    sample.timeCode = -1;
-    setup.decoder->getStreamInfo(&sample, 0, &info, &bitRate, 0);
-    std::fflush(stdout);
+    const StreamInfo info = ProbeLead(setup, &bitRate);
 
     const SequenceTraits& traits = setup.lead.traits;
     std::printf("file:          %s\n", options.input.c_str());
