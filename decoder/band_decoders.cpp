@@ -35,8 +35,6 @@ BandDecoders::BandDecoders(int count) {
     if (count > 1) lease.reset(new WorkerPool::Lease);
 }
 
-
-
 BandDecoders::~BandDecoders() = default;
 
 void BandDecoders::ParseBand(void* context, int band) {
