@@ -1,31 +1,18 @@
 #include "decoder/frame_buffers.h"
 
-#include <cstdlib>
 #include <new>
 
 namespace {
 
-// libmpeg2's SIMD routines read whole aligned 16-byte words.
-constexpr size_t kAlignment = 64;
-
-// calloc rather than malloc and memset: large blocks come zeroed from the
-// system and take memory only where pictures are actually decoded. The
-// block's own address is kept just below the aligned one.
 uint8_t* AllocateZeroed(size_t size) {
-    void* raw = std::calloc(1, size + kAlignment - 1 + sizeof(void*));
-    if (raw == nullptr) throw std::bad_alloc();
-    auto address = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + kAlignment - 1;
-    address &= ~std::uintptr_t{kAlignment - 1};
-    auto* block = reinterpret_cast<uint8_t*>(address);
-    reinterpret_cast<void**>(block)[-1] = raw;
-    return block;
+    void* block = AllocateZeroedBlock(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<uint8_t*>(block);
 }
 
 }  // namespace
 
-void FrameBuffers::Free::operator()(void* block) const {
-    if (block != nullptr) std::free(static_cast<void**>(block)[-1]);
-}
+void FrameBuffers::Free::operator()(void* block) const { FreeZeroedBlock(block); }
 
 void FrameBuffers::Allocate(const mpeg2_sequence_t& sequence) {
     Release();

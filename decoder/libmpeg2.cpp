@@ -16,16 +16,22 @@ constexpr std::uintptr_t kAlignment = 64;
 // mpeg2_init count as failed too, which under exhaustion it nearly is.
 std::atomic<unsigned> failedAllocations{0};
 
-// libmpeg2 frees every block, hooked or not, with free() on the pointer
-// stored just below the block, so a block is laid out the same way. calloc
-// rather than malloc and memset: large blocks come zeroed from the system.
 void* AllocateZeroed(unsigned size, mpeg2_alloc_t) {
     if (size == 0) return nullptr;
-    void* raw = std::calloc(1, size_t{size} + kAlignment - 1 + sizeof(void*));
-    if (raw == nullptr) {
-        ++failedAllocations;
-        return nullptr;
-    }
+    void* block = AllocateZeroedBlock(size);
+    if (block == nullptr) ++failedAllocations;
+    return block;
+}
+
+}  // namespace
+
+// libmpeg2 frees every block, hooked or not, with free() on the pointer
+// stored just below the block. calloc rather than malloc and memset: large
+// blocks come zeroed from the system and take memory only where pictures are
+// actually decoded.
+void* AllocateZeroedBlock(size_t size) {
+    void* raw = std::calloc(1, size + kAlignment - 1 + sizeof(void*));
+    if (raw == nullptr) return nullptr;
     auto address = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + kAlignment - 1;
     address &= ~(kAlignment - 1);
     void* block = reinterpret_cast<void*>(address);
@@ -33,7 +39,9 @@ void* AllocateZeroed(unsigned size, mpeg2_alloc_t) {
     return block;
 }
 
-}  // namespace
+void FreeZeroedBlock(void* block) {
+    if (block != nullptr) std::free(static_cast<void**>(block)[-1]);
+}
 
 void PrepareLibmpeg2() {
     static std::once_flag once;

@@ -21,6 +21,13 @@ extern "C" {
 //   picture. (Frame buffers are the decoder's own: decoder/frame_buffers.h.)
 void PrepareLibmpeg2();
 
+// Zero-filled blocks laid out as libmpeg2 lays out its own (aligned for its
+// SIMD routines, the allocation's address stored just below the block), so
+// that libmpeg2 can free them: the hook's, and the decoder's frame buffers.
+// Null when the memory cannot be had.
+void* AllocateZeroedBlock(size_t size);
+void FreeZeroedBlock(void* block);
+
 // mpeg2_init, after PrepareLibmpeg2. Throws std::bad_alloc, leaving nothing
 // behind, when any of its allocations fails: libmpeg2 would go on with the
 // missing block.
