@@ -48,20 +48,6 @@ std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples
     return pictures;
 }
 
-// All but the pixels.
-void ExpectSameTimesAndMarks(const std::vector<Picture>& actual, const std::vector<Picture>& expected) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) {
-        SCOPED_TRACE("picture " + std::to_string(i));
-        EXPECT_EQ(actual[i].width, expected[i].width);
-        EXPECT_EQ(actual[i].height, expected[i].height);
-        EXPECT_EQ(actual[i].keyFrame, expected[i].keyFrame);
-        EXPECT_EQ(actual[i].repeat, expected[i].repeat);
-        EXPECT_EQ(actual[i].time, expected[i].time);
-        EXPECT_EQ(actual[i].duration, expected[i].duration);
-    }
-}
-
 std::string TestName(const testing::TestParamInfo<std::string>& info) {
     std::string name = info.param;
     const size_t shared = name.find("/shared/streams/");
@@ -85,8 +71,7 @@ TEST_P(BandDecodingTest, GivesWhatOneDecoderGives) {
         SCOPED_TRACE(std::to_string(c.bands) + " bands, samples of " + std::to_string(c.sampleSize));
         const std::vector<Sample> samples = TimedSamples(bytes, c.sampleSize);
         const std::vector<Picture> inBands = DecodeInBands(c.bands, samples);
-        if (damaged) ExpectSameTimesAndMarks(inBands, DecodeInBands(1, samples));
-        else ExpectSamePictures(inBands, DecodeInBands(1, samples), kWithTimes);
+        ExpectSamePictures(inBands, DecodeInBands(1, samples), damaged ? kTimesNotPixels : kWithTimes);
     }
 }
 
@@ -117,7 +102,7 @@ TEST(BandDecoding, ResetsAndDamageChangeNothing) {
     for (const Bytes& bytes : {stream, Bytes(stream.begin(), stream.begin() + stream.size() / 3)}) {
         ExpectSamePictures(decode(bytes, 4), decode(bytes, 1), kWithTimes);
     }
-    ExpectSameTimesAndMarks(decode(damaged, 4), decode(damaged, 1));
+    ExpectSamePictures(decode(damaged, 4), decode(damaged, 1), kTimesNotPixels);
 }
 
 // Destroyed with bands at work in the middle of a picture, and with input

@@ -116,16 +116,18 @@ std::vector<Picture> DecodeWithLibmpeg2(const std::vector<uint8_t>& bytes) {
 }
 
 void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Picture>& expected,
-                        CompareTimes times) {
+                        Compared compared) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
         SCOPED_TRACE("picture " + std::to_string(i));
-        EXPECT_EQ(actual[i].md5, expected[i].md5);
+        if (compared != kTimesNotPixels) {
+            EXPECT_EQ(actual[i].md5, expected[i].md5);
+        }
         EXPECT_EQ(actual[i].width, expected[i].width);
         EXPECT_EQ(actual[i].height, expected[i].height);
         EXPECT_EQ(actual[i].keyFrame, expected[i].keyFrame);
         EXPECT_EQ(actual[i].repeat, expected[i].repeat);
-        if (times == kWithTimes) {
+        if (compared != kWithoutTimes) {
             EXPECT_EQ(actual[i].time, expected[i].time);
             EXPECT_EQ(actual[i].duration, expected[i].duration);
         }

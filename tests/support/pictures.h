@@ -21,11 +21,11 @@ struct Picture {
     bool repeat = false;  // the second output of a picture
 };
 
-// Every picture alike: md5, size, key mark, repeat, and with kWithTimes
-// also the time and duration (libmpeg2 driven directly has neither).
-enum CompareTimes { kWithoutTimes, kWithTimes };
+// Every picture alike: size, key mark, repeat, and md5 and time and
+// duration as asked (libmpeg2 driven directly has no times).
+enum Compared { kWithoutTimes, kWithTimes, kTimesNotPixels };
 void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Picture>& expected,
-                        CompareTimes times = kWithoutTimes);
+                        Compared compared = kWithoutTimes);
 
 // The md5 of each picture, in order.
 std::vector<std::string> Md5sOf(const std::vector<Picture>& pictures);
