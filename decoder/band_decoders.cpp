@@ -138,11 +138,13 @@ bool IsSlice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
 // rest would only cost the decoder of that slice the time to copy it.
 constexpr ptrdiff_t kStuffingKept = 8;
 
-template <typename Codes>
-const uint8_t* SliceEnd(const Codes& codes, size_t i, const uint8_t* end) {
-    const uint8_t* const at = codes[i].at;
-    const uint8_t* const next = i + 1 < codes.size() ? codes[i + 1].at : end;
+// Where the bytes of the slice whose start code is at `at` end, before the
+// next start code at `next`. Stuffing runs long: it is stepped over a word
+// at a time.
+const uint8_t* SliceEnd(const uint8_t* at, const uint8_t* next) {
     const uint8_t* data = next;
+    uint64_t word;
+    while (data - at > 4 + 8 && (std::memcpy(&word, data - 8, 8), word == 0)) data -= 8;
     while (data - at > 4 && data[-1] == 0) --data;
     return std::min(next, data + kStuffingKept);
 }
@@ -157,11 +159,14 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
     for (const uint8_t* p = start; p < end;) {
         p = FindStartCode(p, end, &state);
         if ((state & 0xFFFFFF00) != 0x100) break;
-        codes.push_back(StartCode{p - 4, state & 0xFF});
+        codes.push_back(StartCode{p - 4, nullptr, state & 0xFF});
     }
     for (size_t i = 0; i < codes.size(); ++i) {
-        if (!IsSlice(codes[i].code)) continue;
-        sliceBytes[codes[i].code - 1] += static_cast<uint32_t>(SliceEnd(codes, i, end) - codes[i].at);
+        StartCode& unit = codes[i];
+        unit.end = i + 1 < codes.size() ? codes[i + 1].at : end;
+        if (!IsSlice(unit.code)) continue;
+        unit.end = SliceEnd(unit.at, unit.end);
+        sliceBytes[unit.code - 1] += static_cast<uint32_t>(unit.end - unit.at);
     }
     MakePlans(sequence, sliceBytes);
 
@@ -199,10 +204,9 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
     for (size_t i = 0; i < codes.size(); ++i) {
         const int code = static_cast<int>(codes[i].code);
         const bool slice = IsSlice(codes[i].code);
-        const uint8_t* next = slice ? SliceEnd(codes, i, end) : i + 1 < codes.size() ? codes[i + 1].at : end;
         for (int band = 0; band < Count(); ++band) {
             const bool own = code >= first[band] && code < last[band];
-            if (!slice || !runOfSlices || own) keep(band, codes[i].at, next);
+            if (!slice || !runOfSlices || own) keep(band, codes[i].at, codes[i].end);
         }
         runOfSlices = slice;
     }

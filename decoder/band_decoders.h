@@ -92,9 +92,11 @@ private:
     };
     std::vector<Piece> pieces;
     size_t handedSize = 0;
-    // The start codes of the bytes handed over: where each is, and its code.
+    // The start codes of the bytes handed over: where each is, where the
+    // bytes worth passing on after it end, and its code.
     struct StartCode {
         const uint8_t* at;
+        const uint8_t* end;
         uint32_t code;
     };
     std::vector<StartCode> codes;
