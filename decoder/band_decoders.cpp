@@ -47,13 +47,23 @@ void BandDecoders::ParseBand(void* context, int band) {
         state = mpeg2_parse(self->decoders[band].get());
     } while (state == STATE_INVALID);
     self->states[band] = state;
+    self->bandSeconds[band] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - self->stepStart).count();
 }
 
 mpeg2_state_t BandDecoders::Parse() {
     if (Count() == 1) return mpeg2_parse(decoders[0].get());
     // Headers take next to nothing: only slices are worth the workers.
     if (inSlices) {
+        stepStart = std::chrono::steady_clock::now();
         WorkerPool::Run(&BandDecoders::ParseBand, this, Count());
+        // A step that took a picture's slices from the first to the last
+        // shows how long each band took.
+        const Plan& plan = plans[kind];
+        if (firstStepOfPicture && states[0] != STATE_BUFFER && plan.bands > 1) {
+            pace.Learn(plan.bands, plan.costs, bandSeconds);
+        }
+        firstStepOfPicture = false;
     } else {
         for (int band = 0; band < Count(); ++band) ParseBand(this, band);
     }
@@ -123,7 +133,13 @@ void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* s
         if (plan.bands > 1) {
             double costs[kMaxSliceRows];
             RowCosts(sliceBytes, plan.rows, costs);
-            CutRows(costs, plan.rows, plan.bands, plan.starts);
+            double shares[kMaxBands];
+            pace.Shares(plan.bands, shares);
+            CutRows(costs, plan.rows, plan.bands, shares, plan.starts);
+            for (int band = 0; band < plan.bands; ++band) {
+                plan.costs[band] = 0;
+                for (int row = plan.starts[band]; row < plan.starts[band + 1]; ++row) plan.costs[band] += costs[row];
+            }
         }
     }
 }
@@ -254,5 +270,6 @@ void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_pi
         }
     }
     inSlices = true;
+    firstStepOfPicture = !skipSlices;
 }
 

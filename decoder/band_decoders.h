@@ -9,6 +9,7 @@
 #ifndef MPEGVIDEO_DECODER_BAND_DECODERS_H
 #define MPEGVIDEO_DECODER_BAND_DECODERS_H
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@
 
 class BandDecoders {
 public:
-    static constexpr int kMaxBands = 8;
+    static constexpr int kMaxBands = ::kMaxBands;
     // Below this many macroblocks per band, threads cost more than they save.
     static constexpr int kMacroblocksPerBand = 300;
 
@@ -75,6 +76,7 @@ private:
         int rows = 1;
         int bands = 1;
         int starts[kMaxBands + 1] = {0, 1};
+        double costs[kMaxBands] = {};  // of each band's rows
     };
     static void ParseBand(void* self, int band);
     void MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes);
@@ -101,6 +103,11 @@ private:
     };
     std::vector<StartCode> codes;
     Plan plans[2];         // frame pictures, field pictures
+    BandPace pace;
+    // When the bands of the step under way began, and when each ended.
+    std::chrono::steady_clock::time_point stepStart;
+    double bandSeconds[kMaxBands] = {};
+    bool firstStepOfPicture = false;  // the step times a picture's bands from the start
     bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
     bool planned = false;  // the last bytes handed over were cut by plans
     int kind = 0;          // of the picture being decoded: 1 for a field

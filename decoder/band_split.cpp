@@ -1,5 +1,18 @@
 #include "decoder/band_split.h"
 
+#include <algorithm>
+
+namespace {
+
+// Each picture moves the pace a quarter of the way to what it showed, so
+// that a single slow picture (the process was preempted) moves it little.
+constexpr double kLearningRate = 0.25;
+// However slow a band has been, it keeps a fair part of the rows.
+constexpr double kMinSlowness = 0.5;
+constexpr double kMaxSlowness = 2.0;
+
+}  // namespace
+
 void RowCosts(const uint32_t* sliceBytes, int rows, double* costs) {
     double total = 0;
     for (int row = 0; row < rows; ++row) total += sliceBytes[row];
@@ -7,14 +20,16 @@ void RowCosts(const uint32_t* sliceBytes, int rows, double* costs) {
     for (int row = 0; row < rows; ++row) costs[row] = sliceBytes[row] + perRow;
 }
 
-void CutRows(const double* costs, int rows, int bands, int* starts) {
+void CutRows(const double* costs, int rows, int bands, const double* shares, int* starts) {
     double total = 0;
     for (int row = 0; row < rows; ++row) total += costs[row];
     starts[0] = 0;
     double sum = 0;
+    double share = 0;
     int row = 0;
     for (int band = 1; band < bands; ++band) {
-        const double target = total * band / bands;
+        share += shares[band - 1];
+        const double target = total * share;
         // At least one row per band, and enough left for the bands after it.
         while (row < rows - (bands - band) && (row < starts[band - 1] + 1 || sum + costs[row] / 2 < target)) {
             sum += costs[row];
@@ -23,4 +38,28 @@ void CutRows(const double* costs, int rows, int bands, int* starts) {
         starts[band] = row;
     }
     starts[bands] = rows;
+}
+
+BandPace::BandPace() { std::fill(slowness, slowness + kMaxBands, 1.0); }
+
+void BandPace::Shares(int bands, double* shares) const {
+    double total = 0;
+    for (int band = 0; band < bands; ++band) total += 1 / slowness[band];
+    for (int band = 0; band < bands; ++band) shares[band] = 1 / slowness[band] / total;
+}
+
+void BandPace::Learn(int bands, const double* costs, const double* seconds) {
+    double totalCost = 0;
+    double totalSeconds = 0;
+    for (int band = 0; band < bands; ++band) {
+        if (costs[band] <= 0 || seconds[band] <= 0) return;
+        totalCost += costs[band];
+        totalSeconds += seconds[band];
+    }
+    const double mean = totalSeconds / totalCost;
+    for (int band = 0; band < bands; ++band) {
+        const double seen = seconds[band] / costs[band] / mean;
+        const double pace = slowness[band] + kLearningRate * (seen - slowness[band]);
+        slowness[band] = std::clamp(pace, kMinSlowness, kMaxSlowness);
+    }
 }

@@ -1,6 +1,7 @@
 #include "decoder/worker_pool.h"
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 
 #ifdef _WIN32
@@ -71,16 +72,13 @@ struct WorkerPool::Batch {
 };
 
 WorkerPool::WorkerPool(int workerCount) {
-    // Reserved: a worker going idle again never allocates.
     workers.reserve(workerCount);
-    idle.reserve(workerCount);
     // Fewer workers when threads run out (none at worst): callers then run
     // the remaining tasks themselves.
     for (int i = 0; i < workerCount; ++i) {
         try {
             std::unique_ptr<Worker> worker(new Worker);
             worker->thread = std::thread(&WorkerPool::Work, this, std::ref(*worker));
-            idle.push_back(worker.get());
             workers.push_back(std::move(worker));
         } catch (...) {
             break;
@@ -116,7 +114,7 @@ void WorkerPool::Work(Worker& worker) {
         // finds this worker ready.
         {
             std::lock_guard<std::mutex> lock(mutex);
-            idle.push_back(&worker);
+            worker.idle = true;
         }
         batch->Finish();
     }
@@ -130,28 +128,42 @@ void WorkerPool::Run(Task task, void* context, int count) {
     batch.context = context;
     batch.unfinished.store(count);
 
-    constexpr int kMaxHired = 64;
-    Worker* hired[kMaxHired];
-    int hiredCount = 0;
+    // The worker of each task, none for those the caller runs.
+    constexpr int kMaxTasks = 64;
+    Worker* hired[kMaxTasks] = {};
+    const int tasks = std::min(count, kMaxTasks);
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        while (hiredCount < count - 1 && hiredCount < kMaxHired && !pool.idle.empty()) {
-            hired[hiredCount++] = pool.idle.back();
-            pool.idle.pop_back();
+        const int workerCount = static_cast<int>(pool.workers.size());
+        const auto hire = [&](int index, Worker& worker) {
+            worker.idle = false;
+            hired[index] = &worker;
+        };
+        for (int index = 1; index < tasks && index <= workerCount; ++index) {
+            if (pool.workers[index - 1]->idle) hire(index, *pool.workers[index - 1]);
+        }
+        int next = 0;  // the next worker to look at for the tasks left
+        for (int index = 1; index < tasks; ++index) {
+            while (hired[index] == nullptr && next < workerCount) {
+                Worker& worker = *pool.workers[next++];
+                if (worker.idle) hire(index, worker);
+            }
         }
     }
-    for (int i = 0; i < hiredCount; ++i) {
+    for (int index = 1; index < tasks; ++index) {
+        if (hired[index] == nullptr) continue;
         {
-            std::lock_guard<std::mutex> lock(hired[i]->mutex);
-            hired[i]->batch = &batch;
-            hired[i]->index = i + 1;
+            std::lock_guard<std::mutex> lock(hired[index]->mutex);
+            hired[index]->batch = &batch;
+            hired[index]->index = index;
         }
-        hired[i]->wake.notify_one();
+        hired[index]->wake.notify_one();
     }
     // Task 0, and those no worker was free for.
     task(context, 0);
     batch.Finish();
-    for (int index = hiredCount + 1; index < count; ++index) {
+    for (int index = 1; index < count; ++index) {
+        if (index < tasks && hired[index] != nullptr) continue;
         task(context, index);
         batch.Finish();
     }

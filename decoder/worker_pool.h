@@ -28,9 +28,10 @@ public:
 
     // Runs task(context, i) for every i in [0, count) and returns when all
     // are done: task 0 and whatever finds no idle worker on the calling
-    // thread, the others each on a worker of its own. So a batch completes
-    // even when every worker is busy with other decoders' batches. Needs a
-    // Lease.
+    // thread, the others each on a worker of its own, task i on worker i - 1
+    // when that one is idle (a caller's task i then keeps its thread, and
+    // that thread's cache, from batch to batch). So a batch completes even
+    // when every worker is busy with other decoders' batches. Needs a Lease.
     using Task = void (*)(void* context, int index);
     static void Run(Task task, void* context, int count);
 
@@ -43,6 +44,7 @@ private:
         std::condition_variable wake;
         Batch* batch = nullptr;
         int index = 0;
+        bool idle = true;  // guarded by the pool's mutex
         bool stopping = false;
         std::thread thread;
     };
@@ -51,8 +53,7 @@ private:
     ~WorkerPool();
     void Work(Worker& worker);
 
-    std::mutex mutex;  // guards idle
-    std::vector<Worker*> idle;
+    std::mutex mutex;  // guards the workers' idle marks
     std::vector<std::unique_ptr<Worker>> workers;
 };
 

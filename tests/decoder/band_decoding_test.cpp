@@ -125,7 +125,9 @@ TEST(BandSplit, CutsEveryRowIntoExactlyOneBand) {
         RowCosts(bytes.data(), rows, costs.data());
         for (int bands = 1; bands <= std::min(rows, BandDecoders::kMaxBands); ++bands) {
             int starts[BandDecoders::kMaxBands + 1];
-            CutRows(costs.data(), rows, bands, starts);
+            double shares[BandDecoders::kMaxBands];
+            BandPace().Shares(bands, shares);
+            CutRows(costs.data(), rows, bands, shares, starts);
             EXPECT_EQ(starts[0], 0);
             EXPECT_EQ(starts[bands], rows);
             for (int b = 0; b < bands; ++b) EXPECT_LT(starts[b], starts[b + 1]) << rows << " rows, " << bands << " bands";
@@ -142,7 +144,8 @@ TEST(BandSplit, GivesBusyRowsNarrowerBands) {
     std::vector<double> costs(kRows);
     RowCosts(bytes.data(), kRows, costs.data());
     int starts[kBands + 1];
-    CutRows(costs.data(), kRows, kBands, starts);
+    const double even[kBands] = {0.25, 0.25, 0.25, 0.25};
+    CutRows(costs.data(), kRows, kBands, even, starts);
     double cost[kBands] = {};
     for (int b = 0; b < kBands; ++b) {
         for (int row = starts[b]; row < starts[b + 1]; ++row) cost[b] += costs[row];
@@ -150,6 +153,38 @@ TEST(BandSplit, GivesBusyRowsNarrowerBands) {
     const auto [least, most] = std::minmax_element(cost, cost + kBands);
     EXPECT_LT(*most / *least, 1.5) << starts[1] << " " << starts[2] << " " << starts[3];
     EXPECT_LT(starts[1], 5);
+}
+
+// A band whose decoder keeps taking longer per row (a busier core) is
+// given fewer rows, picture by picture, until the bands end together; one
+// far slower still keeps a fair part.
+TEST(BandSplit, PaceMovesRowsAwayFromASlowBand) {
+    constexpr int kRows = 68;
+    constexpr int kBands = 4;
+    const std::vector<double> costs(kRows, 1.0);
+    for (const double slow : {1.5, 10.0}) {
+        const double secondsPerCost[kBands] = {1, 1, slow, 1};
+        BandPace pace;
+        int starts[kBands + 1];
+        double seconds[kBands];
+        for (int picture = 0; picture < 40; ++picture) {
+            double shares[kBands];
+            pace.Shares(kBands, shares);
+            CutRows(costs.data(), kRows, kBands, shares, starts);
+            double bandCosts[kBands];
+            for (int b = 0; b < kBands; ++b) {
+                bandCosts[b] = starts[b + 1] - starts[b];
+                seconds[b] = bandCosts[b] * secondsPerCost[b];
+            }
+            pace.Learn(kBands, bandCosts, seconds);
+        }
+        const auto [first, last] = std::minmax_element(seconds, seconds + kBands);
+        if (slow < 2) {
+            EXPECT_LT(*last / *first, 1.15) << starts[1] << " " << starts[2] << " " << starts[3];
+        }
+        EXPECT_LT(starts[3] - starts[2], starts[2] - starts[1]);
+        EXPECT_GE(starts[3] - starts[2], kRows / kBands / 3);
+    }
 }
 
 // Many callers at once, each a batch of its own: every task runs exactly
