@@ -12,30 +12,53 @@ uint64_t Mix(uint64_t hash, uint64_t word) {
     return hash ^ (hash >> 29);
 }
 
-// Four independent lanes, so that the multiplications overlap.
-uint64_t FingerprintRows(uint64_t hash, const uint8_t* plane, int pitch, int width, int rows) {
-    uint64_t lanes[4] = {hash, hash + 1, hash + 2, hash + 3};
+using Lanes = uint32_t __attribute__((vector_size(16)));
+
+// Fletcher's two running sums, four 32-bit lanes wide: the first sums the
+// words of the rows, the second sums the first, so that a word moved
+// changes it too. Two vector additions per 16 bytes.
+struct Sums {
+    Lanes words = {};
+    Lanes runs = {};
+};
+
+void SumRows(Sums& sums, const uint8_t* plane, int pitch, int width, int rows) {
+    // Kept in registers: the plane's bytes could alias the sums in memory.
+    Lanes words = sums.words;
+    Lanes runs = sums.runs;
     for (int row = 0; row < rows; row += kRowStep) {
         const uint8_t* bytes = plane + size_t(row) * pitch;
-        int x = 0;
-        for (; x + 32 <= width; x += 32) {
-            for (int lane = 0; lane < 4; ++lane) {
-                uint64_t word;
-                std::memcpy(&word, bytes + x + 8 * lane, 8);
-                lanes[lane] = Mix(lanes[lane], word);
+        if (width < 16) {
+            for (int x = 0; x < width; ++x) {
+                words[0] += bytes[x];
+                runs[0] += words[0];
             }
+            continue;
         }
-        for (; x < width; ++x) lanes[0] = Mix(lanes[0], bytes[x]);
+        const auto add = [&](int x) {
+            Lanes block;
+            std::memcpy(&block, bytes + x, sizeof block);
+            words += block;
+            runs += words;
+        };
+        // The last block ends where the row does, overlapping the one before.
+        const int last = width - 16;
+        for (int x = 0; x < last; x += 16) add(x);
+        add(last);
     }
-    return Mix(Mix(Mix(lanes[0], lanes[1]), lanes[2]), lanes[3]);
+    sums.words = words;
+    sums.runs = runs;
 }
 
 uint64_t Fingerprint(const DecodedFrame& frame) {
     const int chromaRows = (frame.height + 1) / 2;
+    Sums sums;
+    SumRows(sums, frame.planeY, frame.widthY, frame.width, frame.height);
+    SumRows(sums, frame.planeU, frame.widthU, frame.widthU, chromaRows);
+    SumRows(sums, frame.planeV, frame.widthV, frame.widthV, chromaRows);
     uint64_t hash = 0xCBF29CE484222325ull;
-    hash = FingerprintRows(hash, frame.planeY, frame.widthY, frame.width, frame.height);
-    hash = FingerprintRows(hash, frame.planeU, frame.widthU, frame.widthU, chromaRows);
-    return FingerprintRows(hash, frame.planeV, frame.widthV, frame.widthV, chromaRows);
+    for (int lane = 0; lane < 4; ++lane) hash = Mix(Mix(hash, sums.words[lane]), sums.runs[lane]);
+    return hash;
 }
 
 }  // namespace

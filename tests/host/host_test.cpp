@@ -108,20 +108,25 @@ TEST_F(HostTest, ProbePrintsThePluginsLinesAndABlock) {
     EXPECT_NE(run.out.find("frame rate:    25.000 fps\n"), std::string::npos);
 }
 
-// The framemd5 lines hash the pictures libmpeg2 itself gives for the file.
+// The framemd5 lines hash the pictures libmpeg2 itself gives for the file,
+// and the repeats counted are the second outputs of the pictures that
+// repeat a field.
 TEST_F(HostTest, FrameMd5MatchesLibmpeg2sPictures) {
     PrepareLibmpeg2();
     for (const char* file : {"mpeg2_ipb_360x240.m2v", "mpeg1_ipb_352x240.m1v",
-                             "mpeg2enc_pulldown_tff_352x480.m2v"}) {
+                             "mpeg2enc_pulldown_tff_352x480.m2v", "mpeg2enc_pulldown_bff_352x480.m2v"}) {
         SCOPED_TRACE(file);
         const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(Fixture(file)));
+        const auto repeats = std::count_if(expected.begin(), expected.end(),
+                                           [](const Picture& picture) { return picture.repeat; });
         for (const char* sampleSize : {"16384", "1000"}) {
             const HostRun run = Host("decode '" + FixturePath(file) + "' --framemd5 --sample-size " +
                                  sampleSize);
             ASSERT_EQ(run.code, 0) << run.err;
             const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
-        ASSERT_EQ(lines.size(), expected.size());
+            ASSERT_EQ(lines.size(), expected.size());
             for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+            EXPECT_NE(run.err.find(" (" + std::to_string(repeats) + " repeats,"), std::string::npos) << run.err;
         }
     }
 }
