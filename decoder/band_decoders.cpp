@@ -78,9 +78,10 @@ void BandDecoders::Reserve(size_t size) {
     for (auto& input : inputs) {
         if (input.capacity() < size) input.reserve(size);
     }
-    // A piece per start code at most.
-    if (pieces.capacity() < size / 4 + 2) pieces.reserve(size / 4 + 2);
-    if (codes.capacity() < size / 4 + 2) codes.reserve(size / 4 + 2);
+    // A piece per start code at most, and start codes can overlap: one
+    // every three bytes at most.
+    if (pieces.capacity() < size / 3 + 2) pieces.reserve(size / 3 + 2);
+    if (codes.capacity() < size / 3 + 2) codes.reserve(size / 3 + 2);
 }
 
 int32_t BandDecoders::Left() const {
@@ -96,7 +97,7 @@ int32_t BandDecoders::Left() const {
     return static_cast<int32_t>(handedSize - (piece->handed + (position - piece->copied)));
 }
 
-void BandDecoders::Buffer(uint8_t* start, uint8_t* end) {
+void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>* startCodes) {
     if (Count() == 1) {
         mpeg2_buffer(decoders[0].get(), start, end);
         return;
@@ -104,7 +105,7 @@ void BandDecoders::Buffer(uint8_t* start, uint8_t* end) {
     // A picture whose slices have begun keeps the plan it began with.
     const mpeg2_sequence_t* sequence = Info()->sequence;
     planned = !inSlices && sequence != nullptr;
-    if (planned) Filter(start, end, *sequence);
+    if (planned) Filter(start, end, *sequence, startCodes);
     for (int band = 0; band < Count(); ++band) {
         if (planned) {
             uint8_t* copy = inputs[band].data();
@@ -167,15 +168,20 @@ const uint8_t* SliceEnd(const uint8_t* at, const uint8_t* next) {
 
 }  // namespace
 
-void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence) {
+void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence,
+                          const std::vector<uint32_t>* startCodes) {
     // The start codes, and the bytes of the slices of each row.
     codes.clear();
     uint32_t sliceBytes[kMaxSliceRows] = {};
-    uint32_t state = 0xFFFFFFFF;
-    for (const uint8_t* p = start; p < end;) {
-        p = FindStartCode(p, end, &state);
-        if ((state & 0xFFFFFF00) != 0x100) break;
-        codes.push_back(StartCode{p - 4, nullptr, state & 0xFF});
+    if (startCodes != nullptr) {
+        for (const uint32_t at : *startCodes) codes.push_back(StartCode{start + at, nullptr, start[at + 3]});
+    } else {
+        uint32_t state = 0xFFFFFFFF;
+        for (const uint8_t* p = start; p < end;) {
+            p = FindStartCode(p, end, &state);
+            if ((state & 0xFFFFFF00) != 0x100) break;
+            codes.push_back(StartCode{p - 4, nullptr, state & 0xFF});
+        }
     }
     for (size_t i = 0; i < codes.size(); ++i) {
         StartCode& unit = codes[i];
@@ -205,10 +211,8 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
     }
     const auto keep = [&](int band, const uint8_t* from, const uint8_t* to) {
         std::vector<uint8_t>& input = inputs[band];
-        const size_t size = input.size();
-        if (band == 0) pieces.push_back(Piece{size, static_cast<size_t>(from - start)});
-        input.resize(size + static_cast<size_t>(to - from));  // within the reserve
-        std::memcpy(input.data() + size, from, static_cast<size_t>(to - from));
+        if (band == 0) pieces.push_back(Piece{input.size(), static_cast<size_t>(from - start)});
+        input.insert(input.end(), from, to);  // within the reserve
     };
     // What comes before the first start code goes to every decoder; then
     // each piece runs from a start code to the next.

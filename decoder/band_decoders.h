@@ -55,7 +55,9 @@ public:
     // Hands [start, end) to every decoder: with bands, each a copy without
     // the slices it would only skip over (keeping the first slice of each run
     // of slices, so that every decoder passes through the same states).
-    void Buffer(uint8_t* start, uint8_t* end);
+    // startCodes, when given, are where the start codes in [start, end)
+    // begin, from start, found already; else they are looked for here.
+    void Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>* startCodes = nullptr);
     void Reset(int fullReset);
     // At STATE_SEQUENCE: the sequence's frames, the same to every decoder.
     void LendFrames(FrameBuffers& frames);
@@ -80,7 +82,8 @@ private:
     };
     static void ParseBand(void* self, int band);
     void MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes);
-    void Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence);
+    void Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence,
+                const std::vector<uint32_t>* startCodes);
 
     std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
     std::unique_ptr<WorkerPool::Lease> lease;

@@ -1,5 +1,6 @@
 #include "decoder/mpeg_decoder.h"
 
+#include <algorithm>
 #include <new>
 
 #include "decoder/field_picture_guard.h"
@@ -66,25 +67,41 @@ void MpegDecoder::Close() {
     frameBuffersWanted = false;
     bytesToSliceEnd = 0;
     scanState = 0xFFFFFFFF;
+    startCodes.clear();
+    startCodesHanded = 0;
+    heldFrom = 0;
     frameBuffers.Release();
     stream.Reset();
 }
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
     if (payload == nullptr || count <= 0) return;
-    // Both allocations come before anything is stored.
+    const bool bands = library != nullptr && library->Count() > 1;
+    // Every allocation comes before anything is stored.
     stream.ReserveTimeCode();
+    if (bands) ReserveStartCodes(count);
     const int32_t heldBefore = stream.GetSize();
     stream.Write(payload, count);
     stream.PushTimeCode(timeCode, count);
-    if (library != nullptr && library->Count() > 1) NoteSliceEnds(payload, count, heldBefore);
+    if (bands) NoteStartCodes(payload, count, heldBefore);
 }
 
-void MpegDecoder::NoteSliceEnds(const uint8_t* payload, int32_t count, int32_t heldBefore) {
+void MpegDecoder::ReserveStartCodes(int32_t count) {
+    startCodes.erase(startCodes.begin(), startCodes.begin() + static_cast<ptrdiff_t>(startCodesHanded));
+    startCodesHanded = 0;
+    // Start codes can overlap: 00 00 01 00 00 01 00 ... holds one every
+    // three bytes.
+    const size_t needed = startCodes.size() + static_cast<size_t>(count) / 3 + 2;
+    if (startCodes.capacity() < needed) startCodes.reserve(std::max(needed, 2 * startCodes.capacity()));
+}
+
+void MpegDecoder::NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore) {
+    const int64_t payloadFrom = heldFrom + heldBefore;
     const uint8_t* end = payload + count;
     for (const uint8_t* p = payload; p < end;) {
         p = FindStartCode(p, end, &scanState);
         if ((scanState & 0xFFFFFF00) != 0x100) break;
+        startCodes.push_back(payloadFrom + (p - payload) - 4);  // within the reserve
         const uint32_t code = scanState & 0xFF;
         if (code == 0 || code >= 0xB0) bytesToSliceEnd = heldBefore + static_cast<int32_t>(p - payload);
     }
@@ -101,6 +118,9 @@ void MpegDecoder::Reset() {
     stream.Reset();
     bytesToSliceEnd = 0;
     scanState = 0xFFFFFFFF;
+    startCodes.clear();
+    startCodesHanded = 0;
+    heldFrom = 0;
     repeatPending = 0;
     lastTime = -1;
     pendingBytes = 0;
@@ -139,11 +159,24 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workCapacity = static_cast<int32_t>(capacity);
     }
     library->Reserve(static_cast<size_t>(held));
+    const bool bands = library->Count() > 1;
+    if (bands) handedStartCodes.reserve(startCodes.size() - startCodesHanded);
     const int32_t moved = stream.Read(held, workBuffer.get());
     bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
     workSize = moved;
     pendingBytes += moved;
-    library->Buffer(workBuffer.get(), workBuffer.get() + moved);
+    if (bands) {
+        // Those wholly within the bytes handed over; one cut by their end
+        // is in neither these nor the next.
+        handedStartCodes.clear();
+        const int64_t handedTo = heldFrom + moved;
+        for (; startCodesHanded < startCodes.size() && startCodes[startCodesHanded] < handedTo; ++startCodesHanded) {
+            const int64_t at = startCodes[startCodesHanded];
+            if (at >= heldFrom && at + 4 <= handedTo) handedStartCodes.push_back(static_cast<uint32_t>(at - heldFrom));
+        }
+    }
+    heldFrom += moved;
+    library->Buffer(workBuffer.get(), workBuffer.get() + moved, bands ? &handedStartCodes : nullptr);
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {

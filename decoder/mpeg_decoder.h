@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "decoder/band_decoders.h"
 #include "decoder/frame_buffers.h"
@@ -67,7 +68,8 @@ private:
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
     int32_t HandableBytes() const;
     void HandBufferToLibrary(int32_t held);
-    void NoteSliceEnds(const uint8_t* payload, int32_t count, int32_t heldBefore);
+    void ReserveStartCodes(int32_t count);
+    void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore);
     void ParseHeldBackBytes();
     void SkipSequence();
     void LendFrameBuffers(const mpeg2_sequence_t& sequence);
@@ -105,6 +107,13 @@ private:
     // picture before that code either.
     int32_t bytesToSliceEnd = 0;  // held bytes up to the last such code
     uint32_t scanState = 0xFFFFFFFF;
+    // With bands, where each start code found in the pushed bytes begins,
+    // counted from the first byte pushed since the input was last dropped:
+    // the bands' input is cut at them, and the bytes are scanned only once.
+    std::vector<int64_t> startCodes;
+    size_t startCodesHanded = 0;  // the first ones, in bytes handed over
+    int64_t heldFrom = 0;         // where the bytes held begin, counted alike
+    std::vector<uint32_t> handedStartCodes;  // in the bytes last handed over, from their start
     PlaneRepacker repacker;
 };
 

@@ -24,7 +24,8 @@ int64_t QueuedBytes(const MpegDecoder& decoder) {
 
 // Each sample is pushed with every one of its allocations failing in turn,
 // then for good: afterwards the bytes held and the queue agree, and the
-// pictures and their times are those of a decoder that never ran out.
+// pictures and their times are those of a decoder that never ran out. With
+// one decoder, and with bands (whose start codes are noted as bytes come).
 TEST(MemoryExhaustion, AddDataStoresBothOrNeither) {
     PrepareLibmpeg2();
     const Bytes stream = WithSequenceEnd(Fixture("mpeg2_ipb_176x144.m2v"));
@@ -32,31 +33,37 @@ TEST(MemoryExhaustion, AddDataStoresBothOrNeither) {
     for (size_t i = 0; i < samples.size(); ++i) samples[i].timeCode = int64_t(i) * 100000;
     const std::vector<Picture> expected = DecodeSamples(MakeConfig(176, 144, 25), samples);
 
-    MpegDecoder decoder(MakeConfig(176, 144, 25));
-    int failures = 0;
-    for (const Sample& sample : samples) {
-        for (long failAt = 0;; ++failAt) {
-            allocationsBeforeFailure = failAt;
-            try {
-                decoder.AddData(sample.bytes.data(), int32_t(sample.bytes.size()), sample.timeCode);
+    for (const int bands : {1, 4}) {
+        SCOPED_TRACE(bands);
+        BandDecoders::ForceCount(bands);
+        MpegDecoder decoder(MakeConfig(176, 144, 25));
+        ASSERT_EQ(decoder.BandCount(), bands);
+        int failures = 0;
+        for (const Sample& sample : samples) {
+            for (long failAt = 0;; ++failAt) {
+                allocationsBeforeFailure = failAt;
+                try {
+                    decoder.AddData(sample.bytes.data(), int32_t(sample.bytes.size()), sample.timeCode);
+                    allocationsBeforeFailure = -1;
+                    break;
+                } catch (const std::bad_alloc&) {
+                    ++failures;
+                }
                 allocationsBeforeFailure = -1;
-                break;
-            } catch (const std::bad_alloc&) {
-                ++failures;
+                ASSERT_EQ(QueuedBytes(decoder), decoder.Stream().GetSize());
             }
-            allocationsBeforeFailure = -1;
             ASSERT_EQ(QueuedBytes(decoder), decoder.Stream().GetSize());
         }
-        ASSERT_EQ(QueuedBytes(decoder), decoder.Stream().GetSize());
+        EXPECT_GT(failures, 0);
+        std::vector<Picture> pictures;
+        Drain(decoder, &pictures);
+        ASSERT_EQ(pictures.size(), expected.size());
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_EQ(pictures[i].md5, expected[i].md5) << i;
+            EXPECT_EQ(pictures[i].time, expected[i].time) << i;
+        }
     }
-    EXPECT_GT(failures, 0);
-    std::vector<Picture> pictures;
-    Drain(decoder, &pictures);
-    ASSERT_EQ(pictures.size(), expected.size());
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        EXPECT_EQ(pictures[i].md5, expected[i].md5) << i;
-        EXPECT_EQ(pictures[i].time, expected[i].time) << i;
-    }
+    BandDecoders::ForceCount(0);
 }
 
 }  // namespace
