@@ -1,6 +1,5 @@
 #include "decoder/mpeg_decoder.h"
 
-#include <algorithm>
 #include <new>
 
 #include "decoder/field_picture_guard.h"
@@ -76,34 +75,42 @@ void MpegDecoder::Close() {
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
     if (payload == nullptr || count <= 0) return;
-    const bool bands = library != nullptr && library->Count() > 1;
-    // Every allocation comes before anything is stored.
     stream.ReserveTimeCode();
-    if (bands) ReserveStartCodes(count);
     const int32_t heldBefore = stream.GetSize();
-    stream.Write(payload, count);
-    stream.PushTimeCode(timeCode, count);
-    if (bands) NoteStartCodes(payload, count, heldBefore);
-}
-
-void MpegDecoder::ReserveStartCodes(int32_t count) {
+    if (library == nullptr || library->Count() == 1) {
+        stream.Write(payload, count);
+        stream.PushTimeCode(timeCode, count);
+        return;
+    }
+    // The start codes are noted before the bytes are stored, and dropped
+    // again if the bytes cannot be: a failure stores nothing.
     startCodes.erase(startCodes.begin(), startCodes.begin() + static_cast<ptrdiff_t>(startCodesHanded));
     startCodesHanded = 0;
-    // Start codes can overlap: 00 00 01 00 00 01 00 ... holds one every
-    // three bytes.
-    const size_t needed = startCodes.size() + static_cast<size_t>(count) / 3 + 2;
-    if (startCodes.capacity() < needed) startCodes.reserve(std::max(needed, 2 * startCodes.capacity()));
+    const size_t codesBefore = startCodes.size();
+    uint32_t state = scanState;
+    int32_t sliceEnd = bytesToSliceEnd;
+    try {
+        NoteStartCodes(payload, count, heldBefore, &state, &sliceEnd);
+        stream.Write(payload, count);
+    } catch (...) {
+        startCodes.resize(codesBefore);
+        throw;
+    }
+    stream.PushTimeCode(timeCode, count);
+    scanState = state;
+    bytesToSliceEnd = sliceEnd;
 }
 
-void MpegDecoder::NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore) {
+void MpegDecoder::NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
+                                 int32_t* sliceEnd) {
     const int64_t payloadFrom = heldFrom + heldBefore;
     const uint8_t* end = payload + count;
     for (const uint8_t* p = payload; p < end;) {
-        p = FindStartCode(p, end, &scanState);
-        if ((scanState & 0xFFFFFF00) != 0x100) break;
-        startCodes.push_back(payloadFrom + (p - payload) - 4);  // within the reserve
-        const uint32_t code = scanState & 0xFF;
-        if (code == 0 || code >= 0xB0) bytesToSliceEnd = heldBefore + static_cast<int32_t>(p - payload);
+        p = FindStartCode(p, end, state);
+        if ((*state & 0xFFFFFF00) != 0x100) break;
+        startCodes.push_back(payloadFrom + (p - payload) - 4);
+        const uint32_t code = *state & 0xFF;
+        if (code == 0 || code >= 0xB0) *sliceEnd = heldBefore + static_cast<int32_t>(p - payload);
     }
 }
 

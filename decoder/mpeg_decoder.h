@@ -68,8 +68,8 @@ private:
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
     int32_t HandableBytes() const;
     void HandBufferToLibrary(int32_t held);
-    void ReserveStartCodes(int32_t count);
-    void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore);
+    void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
+                        int32_t* sliceEnd);
     void ParseHeldBackBytes();
     void SkipSequence();
     void LendFrameBuffers(const mpeg2_sequence_t& sequence);
