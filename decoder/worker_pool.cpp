@@ -1,7 +1,7 @@
 #include "decoder/worker_pool.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #ifdef _WIN32
