@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "probe/start_code.h"
-
 namespace {
 
 std::atomic<int> forcedCount{0};
@@ -47,6 +45,11 @@ void BandDecoders::ParseBand(void* context, int band) {
         state = mpeg2_parse(self->decoders[band].get());
     } while (state == STATE_INVALID);
     self->states[band] = state;
+}
+
+void BandDecoders::DecodeBand(void* context, int band) {
+    ParseBand(context, band);
+    auto* self = static_cast<BandDecoders*>(context);
     self->bandSeconds[band] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - self->stepStart).count();
 }
@@ -56,7 +59,7 @@ mpeg2_state_t BandDecoders::Parse() {
     // Headers take next to nothing: only slices are worth the workers.
     if (inSlices) {
         stepStart = std::chrono::steady_clock::now();
-        WorkerPool::Run(&BandDecoders::ParseBand, this, Count());
+        WorkerPool::Run(&BandDecoders::DecodeBand, this, Count());
         // A step that took a picture's slices from the first to the last
         // shows how long each band took.
         const Plan& plan = plans[kind];
@@ -97,7 +100,7 @@ int32_t BandDecoders::Left() const {
     return static_cast<int32_t>(handedSize - (piece->handed + (position - piece->copied)));
 }
 
-void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>* startCodes) {
+void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>& startCodes) {
     if (Count() == 1) {
         mpeg2_buffer(decoders[0].get(), start, end);
         return;
@@ -169,20 +172,11 @@ const uint8_t* SliceEnd(const uint8_t* at, const uint8_t* next) {
 }  // namespace
 
 void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence,
-                          const std::vector<uint32_t>* startCodes) {
+                          const std::vector<uint32_t>& startCodes) {
     // The start codes, and the bytes of the slices of each row.
     codes.clear();
     uint32_t sliceBytes[kMaxSliceRows] = {};
-    if (startCodes != nullptr) {
-        for (const uint32_t at : *startCodes) codes.push_back(StartCode{start + at, nullptr, start[at + 3]});
-    } else {
-        uint32_t state = 0xFFFFFFFF;
-        for (const uint8_t* p = start; p < end;) {
-            p = FindStartCode(p, end, &state);
-            if ((state & 0xFFFFFF00) != 0x100) break;
-            codes.push_back(StartCode{p - 4, nullptr, state & 0xFF});
-        }
-    }
+    for (const uint32_t at : startCodes) codes.push_back(StartCode{start + at, nullptr, start[at + 3]});
     for (size_t i = 0; i < codes.size(); ++i) {
         StartCode& unit = codes[i];
         unit.end = i + 1 < codes.size() ? codes[i + 1].at : end;

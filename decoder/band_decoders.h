@@ -55,9 +55,10 @@ public:
     // Hands [start, end) to every decoder: with bands, each a copy without
     // the slices it would only skip over (keeping the first slice of each run
     // of slices, so that every decoder passes through the same states).
-    // startCodes, when given, are where the start codes in [start, end)
-    // begin, from start, found already; else they are looked for here.
-    void Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>* startCodes = nullptr);
+    // startCodes are where the start codes in [start, end) begin, from
+    // start, as found when the bytes were pushed; with no sequence known
+    // the bytes go to every decoder uncut, and they are not needed.
+    void Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>& startCodes);
     void Reset(int fullReset);
     // At STATE_SEQUENCE: the sequence's frames, the same to every decoder.
     void LendFrames(FrameBuffers& frames);
@@ -81,9 +82,11 @@ private:
         double costs[kMaxBands] = {};  // of each band's rows
     };
     static void ParseBand(void* self, int band);
+    // ParseBand on a worker, for a step in slices: notes when the band ended.
+    static void DecodeBand(void* self, int band);
     void MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes);
     void Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence,
-                const std::vector<uint32_t>* startCodes);
+                const std::vector<uint32_t>& startCodes);
 
     std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
     std::unique_ptr<WorkerPool::Lease> lease;

@@ -64,13 +64,17 @@ void MpegDecoder::Close() {
     workCapacity = 0;
     repeatPending = 0;
     frameBuffersWanted = false;
+    frameBuffers.Release();
+    DropHeldInput();
+}
+
+void MpegDecoder::DropHeldInput() {
+    stream.Reset();
     bytesToSliceEnd = 0;
     scanState = 0xFFFFFFFF;
     startCodes.clear();
     startCodesHanded = 0;
     heldFrom = 0;
-    frameBuffers.Release();
-    stream.Reset();
 }
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
@@ -122,12 +126,7 @@ void MpegDecoder::Reset() {
     if (library != nullptr && library->Count() > 1) ParseHeldBackBytes();
     if (library != nullptr) library->Reset(0);
     libraryWantsData = false;
-    stream.Reset();
-    bytesToSliceEnd = 0;
-    scanState = 0xFFFFFFFF;
-    startCodes.clear();
-    startCodesHanded = 0;
-    heldFrom = 0;
+    DropHeldInput();
     repeatPending = 0;
     lastTime = -1;
     pendingBytes = 0;
@@ -166,24 +165,22 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workCapacity = static_cast<int32_t>(capacity);
     }
     library->Reserve(static_cast<size_t>(held));
-    const bool bands = library->Count() > 1;
-    if (bands) handedStartCodes.reserve(startCodes.size() - startCodesHanded);
+    handedStartCodes.reserve(startCodes.size() - startCodesHanded);
     const int32_t moved = stream.Read(held, workBuffer.get());
     bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
     workSize = moved;
     pendingBytes += moved;
-    if (bands) {
-        // Those wholly within the bytes handed over; one cut by their end
-        // is in neither these nor the next.
-        handedStartCodes.clear();
-        const int64_t handedTo = heldFrom + moved;
-        for (; startCodesHanded < startCodes.size() && startCodes[startCodesHanded] < handedTo; ++startCodesHanded) {
-            const int64_t at = startCodes[startCodesHanded];
-            if (at >= heldFrom && at + 4 <= handedTo) handedStartCodes.push_back(static_cast<uint32_t>(at - heldFrom));
-        }
+    // The start codes wholly within the bytes handed over (none are noted
+    // for one decoder); one cut by their end is in neither these nor the
+    // next.
+    handedStartCodes.clear();
+    const int64_t handedTo = heldFrom + moved;
+    for (; startCodesHanded < startCodes.size() && startCodes[startCodesHanded] < handedTo; ++startCodesHanded) {
+        const int64_t at = startCodes[startCodesHanded];
+        if (at >= heldFrom && at + 4 <= handedTo) handedStartCodes.push_back(static_cast<uint32_t>(at - heldFrom));
     }
     heldFrom += moved;
-    library->Buffer(workBuffer.get(), workBuffer.get() + moved, bands ? &handedStartCodes : nullptr);
+    library->Buffer(workBuffer.get(), workBuffer.get() + moved, handedStartCodes);
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
@@ -248,7 +245,9 @@ void MpegDecoder::SkipSequence() {
     const int32_t left = library->Left();
     library->Reset(1);
     uint8_t* end = workBuffer.get() + workSize;
-    library->Buffer(end - left, end);
+    // With no sequence known after the full reset, bands take these bytes
+    // uncut: where their start codes lie is not needed.
+    library->Buffer(end - left, end, {});
     pictureSinceEnd = false;
 }
 

@@ -71,6 +71,8 @@ private:
     void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
                         int32_t* sliceEnd);
     void ParseHeldBackBytes();
+    // Drops the bytes held and what was noted of them.
+    void DropHeldInput();
     void SkipSequence();
     void LendFrameBuffers(const mpeg2_sequence_t& sequence);
     void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);

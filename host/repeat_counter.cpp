@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/output/picture_rows.h"
+
 namespace {
 
 constexpr int kRowStep = 8;
@@ -51,7 +53,7 @@ void SumRows(Sums& sums, const uint8_t* plane, int pitch, int width, int rows) {
 }
 
 uint64_t Fingerprint(const DecodedFrame& frame) {
-    const int chromaRows = (frame.height + 1) / 2;
+    const int chromaRows = ChromaHeight(frame);
     Sums sums;
     SumRows(sums, frame.planeY, frame.widthY, frame.width, frame.height);
     SumRows(sums, frame.planeU, frame.widthU, frame.widthU, chromaRows);
