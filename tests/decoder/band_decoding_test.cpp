@@ -17,6 +17,7 @@
 #include "decoder/band_split.h"
 #include "decoder/mpeg_decoder.h"
 #include "decoder/worker_pool.h"
+#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"
@@ -24,12 +25,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class ForcedBands {
-public:
-    explicit ForcedBands(int count) { BandDecoders::ForceCount(count); }
-    ~ForcedBands() { BandDecoders::ForceCount(0); }
-};
 
 // Samples of `size` bytes, every third with a time code, so that the times
 // depend on which bytes each picture is charged with.

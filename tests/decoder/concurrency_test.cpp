@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/band_decoders.h"
 #include "decoder/mpeg_decoder.h"
+#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"
@@ -94,22 +94,23 @@ TEST(Concurrency, DecodersCreatedAtOnceOnManyThreadsAgreeWithOneThread) {
 TEST(Concurrency, BandDecodersOnManyThreadsShareTheWorkers) {
     const std::vector<uint8_t> bytes = WithSequenceEnd(Fixture("mpeg2_bigsize_720x576.m2v"));
     const std::vector<std::string> alone = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), Split(bytes, 4096)));
-    BandDecoders::ForceCount(4);
     std::vector<std::vector<std::string>> results(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            const std::vector<Sample> samples = Split(bytes, 3000 + 611 * t);
-            if (t % 4 == 3) {
-                MpegDecoder decoder(MakeConfig(720, 576, 25));
-                DecodeSamples(decoder, {samples.begin(), samples.begin() + samples.size() / 2});
-                return;
-            }
-            results[t] = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), samples));
-        });
+    {
+        const ForcedBands forced(4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const std::vector<Sample> samples = Split(bytes, 3000 + 611 * t);
+                if (t % 4 == 3) {
+                    MpegDecoder decoder(MakeConfig(720, 576, 25));
+                    DecodeSamples(decoder, {samples.begin(), samples.begin() + samples.size() / 2});
+                    return;
+                }
+                results[t] = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), samples));
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
     }
-    for (std::thread& thread : threads) thread.join();
-    BandDecoders::ForceCount(0);
     for (int t = 0; t < kThreads; ++t) {
         if (t % 4 != 3) {
             EXPECT_EQ(results[t], alone) << "thread " << t;

@@ -8,6 +8,7 @@
 #include "decoder/libmpeg2.h"
 #include "decoder/mpeg_decoder.h"
 #include "tests/decoder/failing_operator_new.h"
+#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"
@@ -35,7 +36,7 @@ TEST(MemoryExhaustion, AddDataStoresBothOrNeither) {
 
     for (const int bands : {1, 4}) {
         SCOPED_TRACE(bands);
-        BandDecoders::ForceCount(bands);
+        const ForcedBands forced(bands);
         MpegDecoder decoder(MakeConfig(176, 144, 25));
         ASSERT_EQ(decoder.BandCount(), bands);
         int failures = 0;
@@ -63,7 +64,6 @@ TEST(MemoryExhaustion, AddDataStoresBothOrNeither) {
             EXPECT_EQ(pictures[i].time, expected[i].time) << i;
         }
     }
-    BandDecoders::ForceCount(0);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// Makes every decoder opened while it lives use `count` bands (the internal
+// interface the plug-in does not export), and decide as usual again after.
+#ifndef MPEGVIDEO_TESTS_SUPPORT_FORCED_BANDS_H
+#define MPEGVIDEO_TESTS_SUPPORT_FORCED_BANDS_H
+
+#include "decoder/band_decoders.h"
+
+class ForcedBands {
+public:
+    explicit ForcedBands(int count) { BandDecoders::ForceCount(count); }
+    ~ForcedBands() { BandDecoders::ForceCount(0); }
+    ForcedBands(const ForcedBands&) = delete;
+    ForcedBands& operator=(const ForcedBands&) = delete;
+};
+
+#endif
