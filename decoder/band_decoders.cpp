@@ -215,14 +215,25 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
         for (int band = 0; band < Count(); ++band) keep(band, start, firstCode);
     }
     bool runOfSlices = false;
+    size_t nextCode[kMaxBands] = {};  // after the last start code each decoder got
     for (size_t i = 0; i < codes.size(); ++i) {
         const int code = static_cast<int>(codes[i].code);
         const bool slice = IsSlice(codes[i].code);
         for (int band = 0; band < Count(); ++band) {
             const bool own = code >= first[band] && code < last[band];
-            if (!slice || !runOfSlices || own) keep(band, codes[i].at, codes[i].end);
+            if (slice && runOfSlices && !own) continue;
+            keep(band, codes[i].at, codes[i].end);
+            nextCode[band] = i + 1;
         }
         runOfSlices = slice;
+    }
+    // libmpeg2 decodes a slice once it sees the start code after it. Bytes
+    // that end within a run of slices (those held back, parsed before a
+    // reset) would leave a decoder's last slice without the code that one
+    // decoder sees after it: each decoder gets that code as well.
+    for (int band = 0; band < Count(); ++band) {
+        const size_t next = nextCode[band];
+        if (next > 0 && next < codes.size()) keep(band, codes[next].at, codes[next].at + 4);
     }
 }
 

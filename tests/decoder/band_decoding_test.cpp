@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,6 +40,22 @@ std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples
     MpegDecoder decoder(MakeConfig(720, 576, 25));
     EXPECT_EQ(decoder.BandCount(), bands);
     std::vector<Picture> pictures = DecodeSamples(decoder, samples);
+    EXPECT_EQ(decoder.BandDivergences(), 0);
+    return pictures;
+}
+
+// Pushes the samples as a host does, resetting the decoder before each
+// sample that resetBefore picks.
+std::vector<Picture> DecodeWithResets(int bands, const std::vector<Sample>& samples,
+                                      const std::function<bool(size_t)>& resetBefore) {
+    const ForcedBands forced(bands);
+    MpegDecoder decoder(MakeConfig(720, 576, 25));
+    std::vector<Picture> pictures;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (resetBefore(i)) decoder.Reset();
+        decoder.AddData(samples[i].bytes.data(), int32_t(samples[i].bytes.size()), samples[i].timeCode);
+        Drain(decoder, &pictures);
+    }
     EXPECT_EQ(decoder.BandDivergences(), 0);
     return pictures;
 }
@@ -82,22 +99,26 @@ TEST(BandDecoding, ResetsAndDamageChangeNothing) {
         for (size_t k = 0; k < 200; ++k) damaged[i + k] = uint8_t(random());
     }
     const auto decode = [](const Bytes& bytes, int bands) {
-        const ForcedBands forced(bands);
-        const std::vector<Sample> samples = TimedSamples(WithSequenceEnd(bytes), 5000);
-        MpegDecoder decoder(MakeConfig(720, 576, 25));
-        std::vector<Picture> pictures;
-        for (size_t i = 0; i < samples.size(); ++i) {
-            if (i % 7 == 6) decoder.Reset();
-            decoder.AddData(samples[i].bytes.data(), int32_t(samples[i].bytes.size()), samples[i].timeCode);
-            Drain(decoder, &pictures);
-        }
-        EXPECT_EQ(decoder.BandDivergences(), 0);
-        return pictures;
+        return DecodeWithResets(bands, TimedSamples(WithSequenceEnd(bytes), 5000),
+                                [](size_t i) { return i % 7 == 6; });
     };
     for (const Bytes& bytes : {stream, Bytes(stream.begin(), stream.begin() + stream.size() / 3)}) {
         ExpectSamePictures(decode(bytes, 4), decode(bytes, 1), kWithTimes);
     }
     ExpectSamePictures(decode(damaged, 4), decode(damaged, 1), kTimesNotPixels);
+}
+
+// One reset, after each sample in turn: most land within a picture's slices,
+// where the bands were handed the bytes only up to the last whole run of
+// slices, and the rest is parsed before the reset as one decoder had.
+TEST(BandDecoding, ResetAnywhereChangesNothing) {
+    const std::vector<Sample> samples = TimedSamples(WithSequenceEnd(Fixture("mpeg2_bigsize_720x576.m2v")), 1000);
+    for (size_t reset = 1; reset < samples.size(); ++reset) {
+        SCOPED_TRACE("reset before sample " + std::to_string(reset));
+        const auto resetBefore = [reset](size_t i) { return i == reset; };
+        ExpectSamePictures(DecodeWithResets(4, samples, resetBefore), DecodeWithResets(1, samples, resetBefore),
+                           kWithTimes);
+    }
 }
 
 // Destroyed with bands at work in the middle of a picture, and with input
