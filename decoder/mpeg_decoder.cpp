@@ -75,6 +75,7 @@ void MpegDecoder::DropHeldInput() {
     startCodes.clear();
     startCodesHanded = 0;
     heldFrom = 0;
+    pushedWhenDry = 0;
 }
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
@@ -134,11 +135,12 @@ void MpegDecoder::Reset() {
 
 // Before a reset: one decoder that had asked for more data would have parsed
 // the bytes held back here (slices and headers, but nothing that ends a
-// picture), choosing and filling frame buffers; so do the bands.
+// picture), choosing and filling frame buffers; so do the bands. Not the
+// bytes pushed after it asked: those it would never have seen.
 void MpegDecoder::ParseHeldBackBytes() {
-    if (!libraryWantsData || frameBuffersWanted || stream.GetSize() == 0) return;
+    if (!libraryWantsData || frameBuffersWanted || pushedWhenDry <= heldFrom) return;
     const mpeg2_info_t* info = library->Info();
-    bytesToSliceEnd = stream.GetSize();
+    bytesToSliceEnd = static_cast<int32_t>(pushedWhenDry - heldFrom);
     for (;;) {
         const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
         libraryWantsData = false;
@@ -197,6 +199,7 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
             const int32_t held = HandableBytes();
             if (held <= 0) {
                 libraryWantsData = true;
+                pushedWhenDry = heldFrom + stream.GetSize();
                 return nullptr;
             }
             HandBufferToLibrary(held);

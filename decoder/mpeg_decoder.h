@@ -115,6 +115,10 @@ private:
     std::vector<int64_t> startCodes;
     size_t startCodesHanded = 0;  // the first ones, in bytes handed over
     int64_t heldFrom = 0;         // where the bytes held begin, counted alike
+    // Where the pushed bytes ended, counted alike, when libmpeg2 last asked
+    // for data and got none: one decoder had been handed all of them then,
+    // and none pushed since.
+    int64_t pushedWhenDry = 0;
     std::vector<uint32_t> handedStartCodes;  // in the bytes last handed over, from their start
     PlaneRepacker repacker;
 };

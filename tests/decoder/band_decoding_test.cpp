@@ -45,17 +45,20 @@ std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples
 }
 
 // Pushes the samples as a host does, resetting the decoder before each
-// sample that resetBefore picks.
+// sample that resetBefore picks, and taking every picture it has after each
+// that drainAfter picks.
 std::vector<Picture> DecodeWithResets(int bands, const std::vector<Sample>& samples,
-                                      const std::function<bool(size_t)>& resetBefore) {
+                                      const std::function<bool(size_t)>& resetBefore,
+                                      const std::function<bool(size_t)>& drainAfter = [](size_t) { return true; }) {
     const ForcedBands forced(bands);
     MpegDecoder decoder(MakeConfig(720, 576, 25));
     std::vector<Picture> pictures;
     for (size_t i = 0; i < samples.size(); ++i) {
         if (resetBefore(i)) decoder.Reset();
         decoder.AddData(samples[i].bytes.data(), int32_t(samples[i].bytes.size()), samples[i].timeCode);
-        Drain(decoder, &pictures);
+        if (drainAfter(i)) Drain(decoder, &pictures);
     }
+    Drain(decoder, &pictures);
     EXPECT_EQ(decoder.BandDivergences(), 0);
     return pictures;
 }
@@ -110,14 +113,20 @@ TEST(BandDecoding, ResetsAndDamageChangeNothing) {
 
 // One reset, after each sample in turn: most land within a picture's slices,
 // where the bands were handed the bytes only up to the last whole run of
-// slices, and the rest is parsed before the reset as one decoder had.
+// slices, and the rest is parsed before the reset as one decoder had. With
+// pictures taken after every sample, and with the samples just before the
+// reset pushed in a burst, which one decoder never parsed.
 TEST(BandDecoding, ResetAnywhereChangesNothing) {
     const std::vector<Sample> samples = TimedSamples(WithSequenceEnd(Fixture("mpeg2_bigsize_720x576.m2v")), 1000);
     for (size_t reset = 1; reset < samples.size(); ++reset) {
-        SCOPED_TRACE("reset before sample " + std::to_string(reset));
-        const auto resetBefore = [reset](size_t i) { return i == reset; };
-        ExpectSamePictures(DecodeWithResets(4, samples, resetBefore), DecodeWithResets(1, samples, resetBefore),
-                           kWithTimes);
+        for (const size_t burst : {size_t{1}, size_t{3}}) {
+            SCOPED_TRACE("reset before sample " + std::to_string(reset) + ", after a burst of " +
+                         std::to_string(burst));
+            const auto resetBefore = [reset](size_t i) { return i == reset; };
+            const auto drainAfter = [=](size_t i) { return i + burst <= reset || i >= reset; };
+            ExpectSamePictures(DecodeWithResets(4, samples, resetBefore, drainAfter),
+                               DecodeWithResets(1, samples, resetBefore, drainAfter), kWithTimes);
+        }
     }
 }
 
