@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "decoder/band_decoders.h"
@@ -127,6 +128,84 @@ TEST(BandDecoding, ResetAnywhereChangesNothing) {
             ExpectSamePictures(DecodeWithResets(4, samples, resetBefore, drainAfter),
                                DecodeWithResets(1, samples, resetBefore, drainAfter), kWithTimes);
         }
+    }
+}
+
+// A host that pushes, pulls and resets in any order: samples of random sizes,
+// bursts of samples with no pull between, single pulls, resets. Each call
+// returns what it returns with one decoder, on every stream.
+TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
+    enum Call { kPush, kPull, kPullAll, kReset };
+    struct Step {
+        Call call;
+        size_t size;
+        int64_t timeCode;
+    };
+    // The pictures, and how many there were after each step.
+    const auto host = [](const Bytes& bytes, const std::vector<Step>& steps, int bands) {
+        const ForcedBands forced(bands);
+        MpegDecoder decoder(MakeConfig(720, 576, 25));
+        std::vector<Picture> pictures;
+        std::vector<size_t> counts;
+        bool repeatNext = false;
+        const auto pull = [&] {
+            const DecodedFrame* frame = decoder.GetNextFrame();
+            if (frame == nullptr) return false;
+            pictures.push_back(ReadRecord(*frame));
+            pictures.back().repeat = repeatNext;
+            repeatNext = decoder.RepeatPending();
+            return true;
+        };
+        size_t at = 0;
+        for (const Step& step : steps) {
+            if (step.call == kPush) {
+                const size_t size = std::min(step.size, bytes.size() - at);
+                decoder.AddData(bytes.data() + at, int32_t(size), step.timeCode);
+                at += size;
+            } else if (step.call == kPull) {
+                pull();
+            } else if (step.call == kPullAll) {
+                while (pull()) {
+                }
+            } else {
+                decoder.Reset();
+                repeatNext = false;
+            }
+            counts.push_back(pictures.size());
+        }
+        EXPECT_EQ(decoder.BandDivergences(), 0);
+        return std::make_pair(pictures, counts);
+    };
+    std::mt19937 random(23);
+    std::vector<std::string> streams;
+    for (const std::string& path : ElementaryStreams()) {
+        if (ReadFile(path).size() <= 600000) streams.push_back(path);
+    }
+    for (int round = 0; round < 60; ++round) {
+        const std::string path = streams[random() % streams.size()];
+        const Bytes bytes = WithSequenceEnd(ReadFile(path));
+        const size_t largest = std::vector<size_t>{64, 3000, 40000}[random() % 3];
+        const size_t burst = 1 + random() % 5;
+        std::vector<Step> steps;
+        int64_t time = 0;
+        for (size_t pushed = 0; pushed < bytes.size();) {
+            for (size_t k = 0; k < burst && pushed < bytes.size(); ++k) {
+                const size_t size = std::min(1 + random() % largest, bytes.size() - pushed);
+                steps.push_back({kPush, size, random() % 3 == 0 ? time += 1 + random() % 90000 : -1});
+                pushed += size;
+            }
+            const unsigned pick = random() % 20;
+            steps.push_back({pick == 0 ? kReset : pick < 6 ? kPull : kPullAll, 0, 0});
+        }
+        steps.push_back({kPullAll, 0, 0});
+        const int bands = 2 + int(random() % 7);
+        SCOPED_TRACE(path + ": " + std::to_string(bands) + " bands, samples up to " + std::to_string(largest) +
+                     " bytes, bursts of " + std::to_string(burst));
+        const auto inBands = host(bytes, steps, bands);
+        const auto alone = host(bytes, steps, 1);
+        EXPECT_EQ(inBands.second, alone.second);
+        const bool damaged = path.find("damaged") != std::string::npos;
+        ExpectSamePictures(inBands.first, alone.first, damaged ? kTimesNotPixels : kWithTimes);
     }
 }
 
