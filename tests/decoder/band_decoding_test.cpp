@@ -4,7 +4,9 @@
 // sample split and across resets. On damaged input the same pictures come
 // with the same times and marks; the pixels of a damaged slice may differ,
 // since libmpeg2 reads a broken slice on past its end into its slice buffer,
-// which holds whatever slices that one decoder copied before.
+// which holds whatever slices that one decoder copied before, and a slice
+// that overruns into rows another slice covers too is drawn over or under
+// it depending on which band finishes first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
+#include "tests/support/start_codes.h"
 #include "tests/support/stream_files.h"
 
 namespace {
@@ -131,9 +134,25 @@ TEST(BandDecoding, ResetAnywhereChangesNothing) {
     }
 }
 
+// Whether every sequence header of the stream gives the same picture size.
+bool OneSize(const Bytes& bytes) {
+    std::vector<uint8_t> size;
+    for (const StartCodeAt& code : StartCodes(bytes)) {
+        if (code.code != 0xB3 || code.offset + 7 > bytes.size()) continue;
+        const std::vector<uint8_t> here(bytes.begin() + ptrdiff_t(code.offset) + 4,
+                                        bytes.begin() + ptrdiff_t(code.offset) + 7);
+        if (!size.empty() && here != size) return false;
+        size = here;
+    }
+    return true;
+}
+
 // A host that pushes, pulls and resets in any order: samples of random sizes,
 // bursts of samples with no pull between, single pulls, resets. Each call
-// returns what it returns with one decoder, on every stream.
+// returns what it returns with one decoder, on every stream. Where the size
+// changes, a reset may drop the header of the new size: the pictures after
+// it are then decoded against the old one, their slices overrun their rows
+// into the next, and those are damaged pictures.
 TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
     enum Call { kPush, kPull, kPullAll, kReset };
     struct Step {
@@ -204,7 +223,7 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
         const auto inBands = host(bytes, steps, bands);
         const auto alone = host(bytes, steps, 1);
         EXPECT_EQ(inBands.second, alone.second);
-        const bool damaged = path.find("damaged") != std::string::npos;
+        const bool damaged = path.find("damaged") != std::string::npos || !OneSize(bytes);
         ExpectSamePictures(inBands.first, alone.first, damaged ? kTimesNotPixels : kWithTimes);
     }
 }
