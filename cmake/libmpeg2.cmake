@@ -30,7 +30,11 @@ if(MPEGVIDEO_SANITIZE)
     # the result), and a forbidden f_code of 0 makes it shift by -1 when it
     # reads a motion vector, which the processor takes as a shift by 31 (the
     # vector is garbage, and is clamped to the picture like any other).
-    string(APPEND libmpeg2_cflags " -fno-sanitize=shift")
+    # Nor signed overflow: its dual-prime motion vectors are not bounded
+    # (the bound is commented out in its source), so on damaged input they
+    # grow from macroblock to macroblock until their arithmetic wraps; the
+    # positions made from them are clamped to the picture all the same.
+    string(APPEND libmpeg2_cflags " -fno-sanitize=shift,signed-integer-overflow")
   endif()
 endif()
 
