@@ -233,7 +233,7 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
     // decoder sees after it: each decoder gets that code as well.
     for (int band = 0; band < Count(); ++band) {
         const size_t next = nextCode[band];
-        if (next > 0 && next < codes.size()) keep(band, codes[next].at, codes[next].at + 4);
+        if (next < codes.size()) keep(band, codes[next].at, codes[next].at + 4);
     }
 }
 

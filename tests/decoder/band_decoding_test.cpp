@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -166,15 +167,6 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
         MpegDecoder decoder(MakeConfig(720, 576, 25));
         std::vector<Picture> pictures;
         std::vector<size_t> counts;
-        bool repeatNext = false;
-        const auto pull = [&] {
-            const DecodedFrame* frame = decoder.GetNextFrame();
-            if (frame == nullptr) return false;
-            pictures.push_back(ReadRecord(*frame));
-            pictures.back().repeat = repeatNext;
-            repeatNext = decoder.RepeatPending();
-            return true;
-        };
         size_t at = 0;
         for (const Step& step : steps) {
             if (step.call == kPush) {
@@ -182,13 +174,11 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
                 decoder.AddData(bytes.data() + at, int32_t(size), step.timeCode);
                 at += size;
             } else if (step.call == kPull) {
-                pull();
+                Pull(decoder, &pictures);
             } else if (step.call == kPullAll) {
-                while (pull()) {
-                }
+                Drain(decoder, &pictures);
             } else {
                 decoder.Reset();
-                repeatNext = false;
             }
             counts.push_back(pictures.size());
         }
@@ -198,7 +188,7 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
     std::mt19937 random(23);
     std::vector<std::string> streams;
     for (const std::string& path : ElementaryStreams()) {
-        if (ReadFile(path).size() <= 600000) streams.push_back(path);
+        if (std::filesystem::file_size(path) <= 600000) streams.push_back(path);
     }
     for (int round = 0; round < 60; ++round) {
         const std::string path = streams[random() % streams.size()];

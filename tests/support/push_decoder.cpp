@@ -30,12 +30,17 @@ std::vector<Sample> SplitPictures(const std::vector<uint8_t>& bytes) {
     return samples;
 }
 
+bool Pull(MpegDecoder& decoder, std::vector<Picture>* out) {
+    const bool repeat = decoder.RepeatPending();
+    const DecodedFrame* frame = decoder.GetNextFrame();
+    if (frame == nullptr) return false;
+    out->push_back(ReadRecord(*frame));
+    out->back().repeat = repeat;
+    return true;
+}
+
 void Drain(MpegDecoder& decoder, std::vector<Picture>* out) {
-    bool repeatNext = false;
-    while (const DecodedFrame* frame = decoder.GetNextFrame()) {
-        out->push_back(ReadRecord(*frame));
-        out->back().repeat = repeatNext;
-        repeatNext = decoder.RepeatPending();
+    while (Pull(decoder, out)) {
     }
 }
 

@@ -23,6 +23,10 @@ std::vector<Sample> Split(const std::vector<uint8_t>& bytes, size_t sampleSize);
 // sample holds one coded picture (headers go with the picture after them).
 std::vector<Sample> SplitPictures(const std::vector<uint8_t>& bytes);
 
+// Takes the next picture, if the decoder has one now (marked as a repeat
+// when it is the second output of a picture).
+bool Pull(MpegDecoder& decoder, std::vector<Picture>* out);
+
 // Takes every picture the decoder can give now.
 void Drain(MpegDecoder& decoder, std::vector<Picture>* out);
 
