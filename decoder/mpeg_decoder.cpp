@@ -125,7 +125,13 @@ int32_t MpegDecoder::HandableBytes() const {
 
 void MpegDecoder::Reset() {
     if (library != nullptr && library->Count() > 1) ParseHeldBackBytes();
-    if (library != nullptr) library->Reset(0);
+    if (library != nullptr) {
+        if (sequenceSwitchPending) {
+            FinishSequenceSwitch();
+        } else {
+            library->Reset(0);
+        }
+    }
     libraryWantsData = false;
     DropHeldInput();
     repeatPending = 0;
@@ -139,20 +145,59 @@ void MpegDecoder::Reset() {
 // bytes pushed after it asked: those it would never have seen.
 void MpegDecoder::ParseHeldBackBytes() {
     if (!libraryWantsData || frameBuffersWanted || pushedWhenDry <= heldFrom) return;
-    const mpeg2_info_t* info = library->Info();
     bytesToSliceEnd = static_cast<int32_t>(pushedWhenDry - heldFrom);
     for (;;) {
-        const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
-        libraryWantsData = false;
-        if (state == STATE_BUFFER) {
-            if (bytesToSliceEnd == 0) return;
-            HandBufferToLibrary(bytesToSliceEnd);
-        } else if (state == STATE_PICTURE) {
-            GuardSlices(*info, *info->current_picture);
-        } else if (state == STATE_PICTURE_2ND) {
-            GuardSlices(*info, *info->current_picture_2nd);
-        }
+        if (Step() != STATE_BUFFER) continue;
+        if (bytesToSliceEnd == 0) return;
+        HandBufferToLibrary(bytesToSliceEnd);
     }
+}
+
+// A sequence header of another picture size or chroma format gives its
+// geometry to libmpeg2's decoding at once, but libmpeg2 switches to the
+// sequence, and to its frame buffers, only on the parse after the one that
+// ends the old sequence (STATE_INVALID_END). A reset in between would cancel
+// the switch: libmpeg2 would decode the pictures after it with the new
+// geometry into the old sequence's frame buffers, beyond their ends where
+// the new pictures are larger. That parse reads no input, so it is made
+// here, before the reset. The new sequence's frame buffers are lent on the
+// next GetNextFrame: the picture returned last may be in the old ones, and
+// stays valid until then.
+void MpegDecoder::FinishSequenceSwitch() {
+    library->Parse();  // STATE_SEQUENCE
+    sequenceSwitchPending = false;
+    if (FrameBufferBytes(*library->Info()->sequence) > kMaxFrameBufferBytes) {
+        library->Reset(1);  // skipped, as in SkipSequence
+        return;
+    }
+    frameBuffersWanted = true;
+    library->Reset(0);
+}
+
+mpeg2_state_t MpegDecoder::Step() {
+    const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
+    libraryWantsData = false;
+    sequenceSwitchPending = state == STATE_INVALID_END;
+    const mpeg2_info_t& info = *library->Info();
+    switch (state) {
+    case STATE_SEQUENCE:
+        if (FrameBufferBytes(*info.sequence) > kMaxFrameBufferBytes) {
+            SkipSequence();
+        } else {
+            frameBuffersWanted = true;
+            LendFrameBuffers(*info.sequence);
+        }
+        break;
+    case STATE_PICTURE:
+        GuardSlices(info, *info.current_picture);
+        break;
+    case STATE_PICTURE_2ND:
+        GuardSlices(info, *info.current_picture_2nd);
+        break;
+    default:
+        break;
+    }
+    return state;
 }
 
 void MpegDecoder::HandBufferToLibrary(int32_t held) {
@@ -192,8 +237,7 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
     const mpeg2_info_t* info = library->Info();
     if (frameBuffersWanted) LendFrameBuffers(*info->sequence);
     for (;;) {
-        const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
-        libraryWantsData = false;
+        const mpeg2_state_t state = Step();
         switch (state) {
         case STATE_BUFFER: {
             const int32_t held = HandableBytes();
@@ -205,20 +249,6 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
             HandBufferToLibrary(held);
             break;
         }
-        case STATE_SEQUENCE:
-            if (FrameBufferBytes(*info->sequence) > kMaxFrameBufferBytes) {
-                SkipSequence();
-            } else {
-                frameBuffersWanted = true;
-                LendFrameBuffers(*info->sequence);
-            }
-            break;
-        case STATE_PICTURE:
-            GuardSlices(*info, *info->current_picture);
-            break;
-        case STATE_PICTURE_2ND:
-            GuardSlices(*info, *info->current_picture_2nd);
-            break;
         case STATE_SLICE: {
             const mpeg2_picture_t* decoded = info->current_picture_2nd != nullptr
                                                  ? info->current_picture_2nd

@@ -71,6 +71,11 @@ private:
     void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
                         int32_t* sliceEnd);
     void ParseHeldBackBytes();
+    void FinishSequenceSwitch();
+    // One libmpeg2 step, with what each header it reaches needs before the
+    // next: a new sequence its frame buffers (or a skip), a picture its slice
+    // guard.
+    mpeg2_state_t Step();
     // Drops the bytes held and what was noted of them.
     void DropHeldInput();
     void SkipSequence();
@@ -102,6 +107,9 @@ private:
     // libmpeg2 announced a sequence whose frame buffers could not be
     // allocated: it must not go on to its first picture before it has them.
     bool frameBuffersWanted = false;
+    // The last step ended a sequence for one of another size or chroma
+    // format, and libmpeg2 has yet to switch to it (FinishSequenceSwitch).
+    bool sequenceSwitchPending = false;
     // With bands, libmpeg2 gets the held bytes only up to the end of the last
     // start code that ends a run of slices (a picture, GOP, sequence, end,
     // extension or user data code): a picture's slices then reach it all at

@@ -120,14 +120,14 @@ void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Pi
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
         SCOPED_TRACE("picture " + std::to_string(i));
-        if (compared != kTimesNotPixels) {
+        if (compared == kWithoutTimes || compared == kWithTimes) {
             EXPECT_EQ(actual[i].md5, expected[i].md5);
         }
         EXPECT_EQ(actual[i].width, expected[i].width);
         EXPECT_EQ(actual[i].height, expected[i].height);
         EXPECT_EQ(actual[i].keyFrame, expected[i].keyFrame);
         EXPECT_EQ(actual[i].repeat, expected[i].repeat);
-        if (compared != kWithoutTimes) {
+        if (compared == kWithTimes || compared == kTimesNotPixels) {
             EXPECT_EQ(actual[i].time, expected[i].time);
             EXPECT_EQ(actual[i].duration, expected[i].duration);
         }

@@ -23,7 +23,7 @@ struct Picture {
 
 // Every picture alike: size, key mark, repeat, and md5 and time and
 // duration as asked (libmpeg2 driven directly has no times).
-enum Compared { kWithoutTimes, kWithTimes, kTimesNotPixels };
+enum Compared { kWithoutTimes, kWithTimes, kTimesNotPixels, kNeitherTimesNorPixels };
 void ExpectSamePictures(const std::vector<Picture>& actual, const std::vector<Picture>& expected,
                         Compared compared = kWithoutTimes);
 
