@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::uintptr_t kAlignment = 64;
 
+#ifdef MPEGVIDEO_LIBMPEG2_C_ROUTINES
+constexpr uint32_t kAcceleration = 0;
+#else
+constexpr uint32_t kAcceleration = MPEG2_ACCEL_DETECT;
+#endif
+
 // Allocations that failed, in the whole process. (Not a thread-local flag:
 // thread-local storage in a library that hosts load and unload trips up
 // leak checkers.) A failure on another thread at the same moment only makes
@@ -47,7 +53,7 @@ void PrepareLibmpeg2() {
     static std::once_flag once;
     std::call_once(once, [] {
         mpeg2_malloc_hooks(AllocateZeroed, nullptr);
-        mpeg2_accel(MPEG2_ACCEL_DETECT);
+        mpeg2_accel(kAcceleration);
     });
 }
 

@@ -12,9 +12,10 @@ extern "C" {
 
 // Runs once per process, before any libmpeg2 decoder is made, and is safe to
 // call from many threads at once:
-// - libmpeg2's first mpeg2_accel call picks the processor's routines and
-//   rearranges global tables without a lock, so it must not race another
-//   decoder's creation;
+// - libmpeg2's first mpeg2_accel call picks the processor's routines (the
+//   plain C ones in the AddressSanitizer trees, which can see every access
+//   they make) and rearranges global tables without a lock, so it must not
+//   race another decoder's creation;
 // - libmpeg2 never clears what it allocates, and a truncated slice makes its
 //   bit reader read beyond the bytes copied into its slice buffer: a hook
 //   zero-fills every block it allocates, so no old heap contents reach a
