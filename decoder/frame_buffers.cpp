@@ -2,12 +2,40 @@
 
 #include <new>
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+#ifndef VALGRIND_MAKE_MEM_NOACCESS
+#define VALGRIND_MAKE_MEM_NOACCESS(address, size) ((void)(address), (void)(size))
+#define VALGRIND_MAKE_MEM_DEFINED(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
-uint8_t* AllocateZeroed(size_t size) {
-    void* block = AllocateZeroedBlock(size);
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<uint8_t*>(block);
+// Before and after each plane: a row of macroblocks and a little more, zeroed.
+// Should libmpeg2 ever reach a little beyond a plane, it meets bytes of the
+// plane's own block, not the heap's bookkeeping. AddressSanitizer and
+// valgrind are told the margins are not to be touched, so that they still
+// report any access to them where it happens.
+size_t MarginFor(size_t width) { return ((16 * width + 64) + 63) & ~size_t{63}; }
+
+void Forbid(uint8_t* bytes, size_t size) {
+    ASAN_POISON_MEMORY_REGION(bytes, size);
+    VALGRIND_MAKE_MEM_NOACCESS(bytes, size);
+}
+
+void Allow(uint8_t* bytes, size_t size) {
+    ASAN_UNPOISON_MEMORY_REGION(bytes, size);
+    VALGRIND_MAKE_MEM_DEFINED(bytes, size);
 }
 
 }  // namespace
@@ -16,13 +44,21 @@ void FrameBuffers::Free::operator()(void* block) const { FreeZeroedBlock(block);
 
 void FrameBuffers::Allocate(const mpeg2_sequence_t& sequence) {
     Release();
-    const size_t luma = size_t{sequence.width} * sequence.height;
-    const size_t chroma = size_t{sequence.chroma_width} * sequence.chroma_height;
+    const size_t widths[3] = {sequence.width, sequence.chroma_width, sequence.chroma_width};
+    const size_t heights[3] = {sequence.height, sequence.chroma_height, sequence.chroma_height};
     try {
         for (int frame = 0; frame < kFrames; ++frame) {
             for (int plane = 0; plane < 3; ++plane) {
-                blocks[frame][plane].reset(AllocateZeroed(plane == 0 ? luma : chroma));
-                planes[frame][plane] = blocks[frame][plane].get();
+                Block& block = blocks[frame][plane];
+                const size_t margin = MarginFor(widths[plane]);
+                const size_t bytes = widths[plane] * heights[plane];
+                block.bytes = margin + bytes + margin;
+                block.memory.reset(static_cast<uint8_t*>(AllocateZeroedBlock(block.bytes)));
+                if (!block.memory) throw std::bad_alloc();
+                uint8_t* start = block.memory.get();
+                Forbid(start, margin);
+                Forbid(start + margin + bytes, margin);
+                planes[frame][plane] = start + margin;
             }
         }
     } catch (...) {
@@ -34,7 +70,9 @@ void FrameBuffers::Allocate(const mpeg2_sequence_t& sequence) {
 void FrameBuffers::Release() {
     for (int frame = 0; frame < kFrames; ++frame) {
         for (int plane = 0; plane < 3; ++plane) {
-            blocks[frame][plane].reset();
+            Block& block = blocks[frame][plane];
+            if (block.memory) Allow(block.memory.get(), block.bytes);
+            block.memory.reset();
             planes[frame][plane] = nullptr;
         }
     }

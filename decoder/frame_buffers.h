@@ -31,7 +31,13 @@ private:
         void operator()(void* block) const;
     };
 
-    std::unique_ptr<uint8_t, Free> blocks[kFrames][3];
+    // A plane with a margin before and after it.
+    struct Block {
+        std::unique_ptr<uint8_t, Free> memory;
+        size_t bytes = 0;  // margins included
+    };
+
+    Block blocks[kFrames][3];
     uint8_t* planes[kFrames][3] = {};
 };
 

@@ -87,6 +87,8 @@ Picture ReadRecord(const DecodedFrame& frame) {
 
 std::vector<Picture> DecodeWithLibmpeg2(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> copy = bytes;
+    // The routines the decoder under test uses, when this runs first.
+    PrepareLibmpeg2();
     mpeg2dec_t* decoder = mpeg2_init();
     const mpeg2_info_t* info = mpeg2_info(decoder);
     mpeg2_buffer(decoder, copy.data(), copy.data() + copy.size());
