@@ -100,6 +100,32 @@ TEST_P(ResetInSizeChange, PicturesAfterTheResetAreTheNewSequences) {
     }
 }
 
+// The new sequence is one whose frame buffers are not allocated (beyond the
+// cap): it is skipped, and the stream after it decodes as on its own.
+TEST_P(ResetInSizeChange, ASkippedSequenceStaysSkipped) {
+    const ForcedBands bands(GetParam());
+    const Bytes before = Fixture("tiny_ipb_64x48.m2v");
+    const Bytes huge = WithSequenceSize(Fixture("mpeg2_ipb_176x144.m2v"), 16383, 16383);
+    const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(before));
+
+    MpegDecoder decoder(MakeConfig(0, 0, 25));
+    std::vector<Picture> pictures;
+    Push(decoder, before);
+    Drain(decoder, &pictures);
+    Push(decoder, Part(huge, 0, FirstGop(huge) + 4));
+    ASSERT_TRUE(Pull(decoder, &pictures));
+    ASSERT_TRUE(Pull(decoder, &pictures));
+    decoder.Reset();
+
+    pictures.clear();
+    Push(decoder, Part(huge, FirstGop(huge), huge.size()));
+    Drain(decoder, &pictures);
+    EXPECT_TRUE(pictures.empty());
+    Push(decoder, WithSequenceEnd(before));
+    Drain(decoder, &pictures);
+    ExpectSamePictures(pictures, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bands, ResetInSizeChange, testing::Values(1, 4),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + "Bands";
