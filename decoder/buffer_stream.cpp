@@ -10,14 +10,6 @@ BufferStream::BufferStream()
       readPos(0),
       writePos(0) {}
 
-BufferStream::~BufferStream() {
-    storage.reset();
-    capacity = 0;
-    size = 0;
-}
-
-int32_t BufferStream::GetSize() const { return size; }
-
 void BufferStream::Grow(int32_t n) {
     const int64_t extra = 2 * (int64_t{capacity} + n) + 1024;
     const int64_t newCapacity = capacity + extra;

@@ -11,12 +11,12 @@ public:
     static constexpr int32_t kInitialCapacity = 1024;
 
     BufferStream();
-    virtual ~BufferStream();
+
     BufferStream(const BufferStream&) = delete;
     BufferStream& operator=(const BufferStream&) = delete;
 
     // Bytes held: written and not yet read.
-    virtual int32_t GetSize() const;
+    int32_t GetSize() const { return size; }
 
     // Appends n bytes (n >= 0), growing the storage to 3 * capacity + 2 * n +
     // 1024 bytes when they do not fit. Returns n. Throws std::bad_alloc,

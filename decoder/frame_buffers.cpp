@@ -42,6 +42,12 @@ void Allow(uint8_t* bytes, size_t size) {
 
 void FrameBuffers::Free::operator()(void* block) const { FreeZeroedBlock(block); }
 
+uint64_t FrameBuffers::BytesFor(const mpeg2_sequence_t& sequence) {
+    const uint64_t luma = uint64_t{sequence.width} * sequence.height;
+    const uint64_t chroma = uint64_t{sequence.chroma_width} * sequence.chroma_height;
+    return kFrames * (luma + 2 * chroma);
+}
+
 void FrameBuffers::Allocate(const mpeg2_sequence_t& sequence) {
     Release();
     const size_t widths[3] = {sequence.width, sequence.chroma_width, sequence.chroma_width};

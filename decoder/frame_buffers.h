@@ -21,6 +21,8 @@ public:
     // heap contents. Throws std::bad_alloc, holding nothing, when they cannot
     // all be had.
     void Allocate(const mpeg2_sequence_t& sequence);
+    // The bytes of the three frames' pictures, margins aside.
+    static uint64_t BytesFor(const mpeg2_sequence_t& sequence);
     void Release();
 
     // The Y, U and V planes of frame i, as mpeg2_set_buf takes them.

@@ -12,30 +12,14 @@ namespace {
 // (width + 1) / 2, truncating toward zero, for any configured width.
 int32_t HalfWidth(int32_t width) { return static_cast<int32_t>((int64_t{width} + 1) / 2); }
 
-uint64_t FrameBufferBytes(const mpeg2_sequence_t& sequence) {
-    const uint64_t luma = uint64_t{sequence.width} * sequence.height;
-    const uint64_t chroma = uint64_t{sequence.chroma_width} * sequence.chroma_height;
-    return 3 * (luma + 2 * chroma);
-}
-
 }  // namespace
 
-MpegDecoder::MpegDecoder(const DecoderConfig& config) { Open(config); }
-
-MpegDecoder::~MpegDecoder() { Close(); }
-
-void MpegDecoder::Open(const DecoderConfig& config) {
-    Close();
+MpegDecoder::MpegDecoder(const DecoderConfig& config) {
     const VideoFormat& format = config.videoFormat;
-    try {
-        workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
-        workCapacity = kInitialWorkCapacity;
-        frame.reset(new DecodedFrame{});
-        library.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
-    } catch (...) {
-        Close();
-        throw;
-    }
+    workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
+    workCapacity = kInitialWorkCapacity;
+    frame.reset(new DecodedFrame{});
+    library.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
 
     frame->fixed1 = 1;
     frame->fixed2 = 2;
@@ -46,26 +30,9 @@ void MpegDecoder::Open(const DecoderConfig& config) {
     frame->fixed0 = 2;
     frame->fixed3 = 0;
 
-    lastTime = -1;
-    pendingBytes = 0;
-    repeatTest = 0;
-    pictureSinceEnd = false;
-    libraryWantsData = false;
-
     frameDuration = FrameDurationFromRate(format.frameRate);
     durationFromStream = frameDuration == kNoTime;
     if (durationFromStream) frameDuration = 0;
-}
-
-void MpegDecoder::Close() {
-    library.reset();
-    frame.reset();
-    workBuffer.reset();
-    workCapacity = 0;
-    repeatPending = 0;
-    frameBuffersWanted = false;
-    frameBuffers.Release();
-    DropHeldInput();
 }
 
 void MpegDecoder::DropHeldInput() {
@@ -82,7 +49,7 @@ void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCod
     if (payload == nullptr || count <= 0) return;
     stream.ReserveTimeCode();
     const int32_t heldBefore = stream.GetSize();
-    if (library == nullptr || library->Count() == 1) {
+    if (library->Count() == 1) {
         stream.Write(payload, count);
         stream.PushTimeCode(timeCode, count);
         return;
@@ -124,13 +91,11 @@ int32_t MpegDecoder::HandableBytes() const {
 }
 
 void MpegDecoder::Reset() {
-    if (library != nullptr && library->Count() > 1) ParseHeldBackBytes();
-    if (library != nullptr) {
-        if (sequenceSwitchPending) {
-            FinishSequenceSwitch();
-        } else {
-            library->Reset(0);
-        }
+    if (library->Count() > 1) ParseHeldBackBytes();
+    if (sequenceSwitchPending) {
+        FinishSequenceSwitch();
+    } else {
+        library->Reset(0);
     }
     libraryWantsData = false;
     DropHeldInput();
@@ -166,7 +131,7 @@ void MpegDecoder::ParseHeldBackBytes() {
 void MpegDecoder::FinishSequenceSwitch() {
     library->Parse();  // STATE_SEQUENCE
     sequenceSwitchPending = false;
-    if (FrameBufferBytes(*library->Info()->sequence) > kMaxFrameBufferBytes) {
+    if (FrameBuffers::BytesFor(*library->Info()->sequence) > kMaxFrameBufferBytes) {
         library->Reset(1);  // skipped, as in SkipSequence
         return;
     }
@@ -181,7 +146,7 @@ mpeg2_state_t MpegDecoder::Step() {
     const mpeg2_info_t& info = *library->Info();
     switch (state) {
     case STATE_SEQUENCE:
-        if (FrameBufferBytes(*info.sequence) > kMaxFrameBufferBytes) {
+        if (FrameBuffers::BytesFor(*info.sequence) > kMaxFrameBufferBytes) {
             SkipSequence();
         } else {
             frameBuffersWanted = true;
@@ -231,7 +196,6 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
-    if (!frame) return nullptr;
     if (repeatPending == 1) return ReturnRepeat();
 
     const mpeg2_info_t* info = library->Info();

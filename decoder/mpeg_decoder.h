@@ -27,16 +27,12 @@ public:
     static constexpr uint64_t kMaxFrameBufferBytes = uint64_t{1} << 30;
 #endif
 
-    // Opens the decoder with the host's configuration (read, not kept).
-    // Throws std::bad_alloc, leaving the object closed, when the buffers or
-    // libmpeg2's decoder cannot be allocated.
+    // A decoder with the host's configuration (read, not kept). Throws
+    // std::bad_alloc when the buffers or libmpeg2's decoder cannot be
+    // allocated.
     explicit MpegDecoder(const DecoderConfig& config);
-    virtual ~MpegDecoder();
     MpegDecoder(const MpegDecoder&) = delete;
     MpegDecoder& operator=(const MpegDecoder&) = delete;
-
-    void Open(const DecoderConfig& config);
-    void Close();
 
     // Copies count bytes and queues their time code; libmpeg2 is not called.
     // Throws std::bad_alloc, keeping neither, when either cannot be stored.
@@ -47,19 +43,17 @@ public:
     // valid until the next GetNextFrame or the destructor. Throws
     // std::bad_alloc when a new sequence's frame buffers cannot be allocated;
     // the next call tries again before decoding on.
-    virtual DecodedFrame* GetNextFrame();
+    DecodedFrame* GetNextFrame();
 
     // Drops the input held and restarts the timing; libmpeg2 keeps its
     // sequence, so decoding resumes at the next picture.
     void Reset();
 
-    bool IsOpen() const { return library != nullptr; }
     // The libmpeg2 decoders that share each picture (BandDecoders).
-    int BandCount() const { return library ? library->Count() : 0; }
-    int BandDivergences() const { return library ? library->Divergences() : 0; }
+    int BandCount() const { return library->Count(); }
+    int BandDivergences() const { return library->Divergences(); }
     bool RepeatPending() const { return repeatPending == 1; }
     int32_t WorkCapacity() const { return workCapacity; }
-    int64_t FrameDuration() const { return frameDuration; }
     const TimeCodeBufferStream& Stream() const { return stream; }
 
 private:

@@ -1,10 +1,5 @@
 #include "decoder/time_code_buffer_stream.h"
 
-TimeCodeBufferStream::~TimeCodeBufferStream() {
-    timeCodes.clear();
-    spare.clear();
-}
-
 void TimeCodeBufferStream::Reset() {
     Clear();
     spare.splice(spare.end(), timeCodes);

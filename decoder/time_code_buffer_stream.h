@@ -15,11 +15,8 @@ struct TimeCode {
 
 class TimeCodeBufferStream : public BufferStream {
 public:
-    TimeCodeBufferStream() = default;
-    ~TimeCodeBufferStream() override;
-
     // Drops the bytes held and the whole queue; the storage stays allocated.
-    virtual void Reset();
+    void Reset();
 
     // Makes sure the next PushTimeCode allocates nothing. Throws
     // std::bad_alloc, changing nothing, when it cannot.

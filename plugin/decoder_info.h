@@ -36,7 +36,8 @@ typedef void(MPEGVIDEO_CALL* GetStreamInfoFunction)(const MediaSample* sample, i
                                                     StreamInfo* info, int32_t* bitRate,
                                                     intptr_t ignored2);
 // 2 arguments: (config, ignored). A new decoder, or null when config is
-// null or libmpeg2 cannot make one. Release it with DestroyDecoder.
+// null; raises std::bad_alloc when memory runs out, as the other calls do.
+// Release it with DestroyDecoder.
 typedef DecoderHandle(MPEGVIDEO_CALL* CreateDecoderFunction)(const DecoderConfig* config,
                                                              intptr_t ignored);
 // 2 arguments. Copies the sample's payload (data[offset] to data[length])

@@ -31,12 +31,7 @@ void MPEGVIDEO_CALL GetStreamInfo(const MediaSample* sample, intptr_t, StreamInf
 
 DecoderHandle MPEGVIDEO_CALL CreateDecoder(const DecoderConfig* config, intptr_t) {
     if (config == nullptr) return nullptr;
-    MpegDecoder* decoder = new MpegDecoder(*config);
-    if (!decoder->IsOpen()) {
-        delete decoder;
-        return nullptr;
-    }
-    return decoder;
+    return new MpegDecoder(*config);
 }
 
 int32_t MPEGVIDEO_CALL PutData(DecoderHandle decoder, const MediaSample* sample) {
