@@ -85,7 +85,10 @@ SequenceTraits ScanSequence(const uint8_t* bytes, size_t size) {
             traits.displayHeight = ((d[1] & 0x01) << 13) | (d[2] << 5) | (d[3] >> 3);
         } else if (code == 0xB5 && traits.mpeg2 && extension == kPictureCodingExtension) {
             const bool progressiveFrame = (b[4] & 0x80) != 0;
-            const bool topFieldFirst = (b[3] & 0x80) != 0;
+            // A field picture's top_field_first is 0 by rule: the field
+            // coded first is the one shown first.
+            const int structure = b[2] & 0x03;  // 1 top field, 2 bottom field, 3 frame
+            const bool topFieldFirst = structure == 3 ? (b[3] & 0x80) != 0 : structure == 1;
             traits.fieldOrder = progressiveSequence || progressiveFrame ? 'p'
                                 : topFieldFirst                         ? 't'
                                                                         : 'b';

@@ -173,6 +173,8 @@ TEST_F(HostTest, Y4mInterlacingFollowsTheStream) {
         const char* interlacing;
     };
     for (const Case& c : {Case{"mpeg2_interlaced_422_176x144.m2v", " It "},
+                          Case{"mpeg2_interlaced_422_bff_80x48.m2v", " Ib "},
+                          Case{"mpeg2_field_pictures_64x64.m2v", " It "},
                           Case{"mpeg1_ipb_352x240.m1v", " Ip "}, Case{"tiny_ipb_64x48.m2v", " Ip "}}) {
         SCOPED_TRACE(c.file);
         const HostRun run = Host("decode '" + FixturePath(c.file) + "' -o -");
