@@ -11,6 +11,9 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
 TREES := build build-i386 build-asan build-win32 build-tsan build-fuzz
+# A plain make builds the native tree (the rules below would otherwise make
+# their first target the default).
+.DEFAULT_GOAL := all
 
 FLAGS_build :=
 FLAGS_build-i386 := -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake
