@@ -41,8 +41,13 @@ test-build-win32: compile-build-i386
 
 all: compile-build
 
+# Goals that build the native tree alone install only its packages (no
+# Wine, MinGW or i386 libraries); any other goal installs everything.
+NATIVE_GOALS := all demo bench compile-build test-build
+DEPS_FLAGS := $(if $(filter-out $(NATIVE_GOALS),$(or $(MAKECMDGOALS),all)),,--native)
+
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_FLAGS)
 
 define TREE_RULES
 .PHONY: compile-$(1) test-$(1)
