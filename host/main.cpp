@@ -10,18 +10,30 @@
 
 namespace {
 
+// In the shape help2man reads (Usage and or lines, an option table): the
+// man page is made from it.
 const char kUsage[] =
-    "usage:\n"
-    "  mpegvideo-host list [--plugin PATH]\n"
-    "  mpegvideo-host probe FILE [STREAM] [--plugin PATH]\n"
-    "  mpegvideo-host decode FILE [STREAM] [-o OUT.y4m|-] [--framemd5] [--png DIR]\n"
-    "                 [--contact-sheet OUT.png] [--sample-size N] [--plugin PATH]\n"
+    "Usage: mpegvideo-host list [--plugin PATH]\n"
+    "  or:  mpegvideo-host probe FILE [STREAM] [--plugin PATH]\n"
+    "  or:  mpegvideo-host decode FILE [STREAM] [OPTION]...\n"
+    "Runs the mpegvideo plug-in as a media application does: lists its decoders,\n"
+    "probes the video of a file, or decodes it.\n"
     "\n"
     "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv), or a program\n"
     "or transport stream (.mpg .vob .ts .m2ts), whose first MPEG-1/2 video stream\n"
     "is decoded unless STREAM chooses another: --stream N (the stream's index, as\n"
     "probe lists them), --pid PID or --program N (transport streams). The\n"
-    "plug-in defaults to the one beside this program.\n";
+    "plug-in defaults to the one beside this program.\n"
+    "\n"
+    "Options:\n"
+    "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
+    "  --framemd5               print ffmpeg's framemd5 lines on standard output\n"
+    "  --png DIR                write one PNG per picture into DIR\n"
+    "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n"
+    "  --sample-size N          push an elementary stream in samples of N bytes\n"
+    "                           (default 16384)\n"
+    "  --plugin PATH            load this plug-in\n"
+    "  -h, --help               print this help\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "mpegvideo-host: %s\n", problem.c_str());

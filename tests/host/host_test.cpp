@@ -225,7 +225,7 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
          2, "cannot load"},
         {"list --plugin '" + std::string(MPEGVIDEO_NO_EXPORT_PATH) + "'", 2,
          "does not export GetDecoderInfoArray"},
-        {"decode", 1, "usage"},
+        {"decode", 1, "Usage:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -244,7 +244,7 @@ TEST_F(HostTest, HelpIsUsageOnStandardOutput) {
         SCOPED_TRACE(arguments);
         const HostRun run = Host(arguments);
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.out.substr(0, 6), "usage:");
+        EXPECT_EQ(run.out.substr(0, 6), "Usage:");
         EXPECT_EQ(run.err, "");
     }
 }
