@@ -20,8 +20,8 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mpegvideo-${PROJECT_VERSION}-win32)
 else()
-  # The host finds the plug-in in ../lib/mpegvideo beside its bin/.
-  install(TARGETS mpegvideo LIBRARY DESTINATION lib/mpegvideo)
+  # The host finds the plug-in in ../${MPEGVIDEO_PLUGIN_DIR} beside its bin/.
+  install(TARGETS mpegvideo LIBRARY DESTINATION ${MPEGVIDEO_PLUGIN_DIR})
   install(TARGETS mpegvideo-host RUNTIME DESTINATION bin)
   install(FILES plugin/records.h plugin/decoder_info.h DESTINATION include/mpegvideo/plugin)
   install(FILES README.md DESTINATION share/doc/mpegvideo)

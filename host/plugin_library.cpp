@@ -37,8 +37,9 @@ std::string ProgramDirectory() {
 std::string BesideOrInstalled(const std::string& file) {
     const std::string beside = ProgramDirectory() + "/" + file;
 #ifndef _WIN32
-    // Installed: the host in bin/, the plug-in and the media module in lib/mpegvideo/.
-    const std::string installed = ProgramDirectory() + "/../lib/mpegvideo/" + file;
+    // Installed: the host in bin/, the plug-in and the media module in the
+    // folder the build installs them in (MPEGVIDEO_PLUGIN_DIR, under the prefix).
+    const std::string installed = ProgramDirectory() + "/../" MPEGVIDEO_PLUGIN_DIR "/" + file;
     if (access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0) return installed;
 #endif
     return beside;

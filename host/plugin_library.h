@@ -34,8 +34,8 @@ private:
 // The folder of this program.
 std::string ProgramDirectory();
 // A file beside this program, else where an installation puts the plug-in
-// and the host's media module (../lib/mpegvideo/); the first when neither
-// exists.
+// and the host's media module (../lib/TRIPLET/mpegvideo/); the first when
+// neither exists.
 std::string BesideOrInstalled(const std::string& file);
 
 // A decoder name as UTF-8 (the names are ASCII).
