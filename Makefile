@@ -82,7 +82,8 @@ bench: compile-build
 	@taskset -c $(BENCH_CORE) bench/host-bench build/mpegvideo-host build/bench-streams
 	@bench/band-bench build/mpegvideo-host build/bench-streams
 
-# dist/: the Windows zip and the Debian package.
+# dist/: the Windows zip and the Debian packages, checked as users get them
+# (and by lintian).
 dist: compile-build compile-build-win32
 	@scripts/make-dist
 
