@@ -33,7 +33,7 @@ int OpenAndSearch(const DecodeOptions& options, Setup* setup) {
         return kExitInput;
     }
     if (!FindFirstSequence(*setup->reader, &setup->lead)) {
-        Complain("no MPEG-1/2 video sequence header in " + options.input +
+        Complain("no MPEG-1/2 video sequence header in " + InputName(options.input) +
                  (setup->reader->HasTimes() ? " (" + setup->reader->Chosen() + ")" : ""));
         return kExitInput;
     }

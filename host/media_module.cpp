@@ -37,10 +37,10 @@ const HostMedia* LoadHostMedia(std::string* error) {
 
 #endif
 
-std::unique_ptr<InputReader> OpenContainer(const std::string& path, const StreamChoice& choice,
-                                           std::string* error) {
+std::unique_ptr<InputReader> OpenContainer(std::unique_ptr<InputFile> input,
+                                           const StreamChoice& choice, std::string* error) {
     const HostMedia* media = LoadHostMedia(error);
-    return media ? media->openContainer(path, choice, error) : nullptr;
+    return media ? media->openContainer(std::move(input), choice, error) : nullptr;
 }
 
 std::unique_ptr<PictureSink> MakePngSink(const std::string& directory, std::string* error) {

@@ -13,8 +13,8 @@
 #include "host/output/picture_sink.h"
 
 struct HostMedia {
-    std::unique_ptr<InputReader> (*openContainer)(const std::string& path, const StreamChoice& choice,
-                                                  std::string* error);
+    std::unique_ptr<InputReader> (*openContainer)(std::unique_ptr<InputFile> input,
+                                                  const StreamChoice& choice, std::string* error);
     std::unique_ptr<PictureSink> (*makePngSink)(const std::string& directory, std::string* error);
     std::unique_ptr<PictureSink> (*makeContactSheetSink)(const std::string& path,
                                                          const PictureFormat& format,

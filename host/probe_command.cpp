@@ -26,7 +26,7 @@ int RunProbe(const DecodeOptions& options) {
     const StreamInfo info = ProbeLead(setup, &bitRate);
 
     const SequenceTraits& traits = setup.lead.traits;
-    std::printf("file:          %s\n", options.input.c_str());
+    std::printf("file:          %s\n", InputName(options.input).c_str());
     for (const std::string& line : setup.reader->Streams()) {
         std::printf("stream:        %s\n", line.c_str());
     }

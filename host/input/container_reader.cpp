@@ -78,35 +78,64 @@ int BestStream(AVFormatContext* format, Keep keep) {
     return best;
 }
 
+// libavformat reads the input through this, so that the bytes peeked at
+// are read again and a pipe is read once.
+int ReadInput(void* opaque, uint8_t* buffer, int size) {
+    InputFile& input = *static_cast<InputFile*>(opaque);
+    const size_t count = input.Read(buffer, size_t(size));
+    if (count > 0) return int(count);
+    return input.ReadError() != 0 ? AVERROR(input.ReadError()) : AVERROR_EOF;
+}
+
+int64_t SeekInput(void* opaque, int64_t offset, int whence) {
+    InputFile& input = *static_cast<InputFile*>(opaque);
+    const int64_t size = input.Size();
+    if (whence & AVSEEK_SIZE) return size;
+    whence &= ~AVSEEK_FORCE;
+    const int64_t to = whence == SEEK_SET   ? offset
+                       : whence == SEEK_CUR ? input.Position() + offset
+                       : whence == SEEK_END ? size + offset
+                                            : -1;
+    return input.Seek(to) ? to : AVERROR(EIO);
+}
+
+struct IoCloser {
+    void operator()(AVIOContext* io) const {
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+};
+
+struct FormatCloser {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+using Io = std::unique_ptr<AVIOContext, IoCloser>;
+using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
+
 class ContainerReader : public InputReader {
 public:
-    ContainerReader(AVFormatContext* format, int stream) : format(format), stream(stream) {
-        packet = av_packet_alloc();
-    }
-    ~ContainerReader() override {
-        av_packet_free(&packet);
-        avformat_close_input(&format);
-    }
+    ContainerReader(std::unique_ptr<InputFile> input, Io io, Format opened, int stream)
+        : input(std::move(input)), io(std::move(io)), format(std::move(opened)),
+          packet(av_packet_alloc()), stream(stream) {}
 
     bool Next(InputPacket* out) override {
-        while (av_read_frame(format, packet) >= 0) {
-            if (packet->stream_index != stream || packet->size <= 0) {
-                av_packet_unref(packet);
-                continue;
-            }
-            out->bytes.assign(packet->data, packet->data + packet->size);
-            const AVRational timeBase = format->streams[stream]->time_base;
-            out->timeCode = packet->pts == AV_NOPTS_VALUE
-                                ? -1
-                                : av_rescale_q(packet->pts, timeBase, kHundredNanoseconds);
-            av_packet_unref(packet);
-            return true;
-        }
-        return false;
+        if (!ReadVideoPacket()) return false;
+        out->bytes.assign(packet->data, packet->data + packet->size);
+        const AVRational timeBase = format->streams[stream]->time_base;
+        out->timeCode = packet->pts == AV_NOPTS_VALUE
+                            ? -1
+                            : av_rescale_q(packet->pts, timeBase, kHundredNanoseconds);
+        av_packet_unref(packet.get());
+        return true;
     }
 
     double Progress() const override {
-        const int64_t size = format->pb ? avio_size(format->pb) : 0;
+        const int64_t size = avio_size(format->pb);
         if (size <= 0) return 0;
         const double done = double(avio_tell(format->pb)) / double(size);
         return done > 1 ? 1 : done;
@@ -144,13 +173,21 @@ public:
     }
 
 private:
-    AVFormatContext* format;
-    AVPacket* packet;
-    int stream;
-};
+    // The next packet of the stream into this->packet; false at the end.
+    bool ReadVideoPacket() {
+        av_packet_unref(packet.get());
+        while (av_read_frame(format.get(), packet.get()) >= 0) {
+            if (packet->stream_index == stream && packet->size > 0) return true;
+            av_packet_unref(packet.get());
+        }
+        return false;
+    }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+    std::unique_ptr<InputFile> input;
+    Io io;
+    Format format;
+    std::unique_ptr<AVPacket, PacketFreer> packet;
+    int stream;
 };
 
 // The stream to decode, else -1 with the reason in *error.
@@ -208,15 +245,28 @@ int ChooseStream(AVFormatContext* format, const std::string& path, const StreamC
 
 }  // namespace
 
-std::unique_ptr<InputReader> OpenContainer(const std::string& path, const StreamChoice& choice,
-                                           std::string* error) {
+std::unique_ptr<InputReader> OpenContainer(std::unique_ptr<InputFile> input,
+                                           const StreamChoice& choice, std::string* error) {
     av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* opened = nullptr;
+    const std::string& path = input->Name();
+    constexpr int kBufferSize = 65536;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    Io io(buffer ? avio_alloc_context(buffer, kBufferSize, 0, input.get(), ReadInput, nullptr,
+                                      input->CanSeek() ? SeekInput : nullptr)
+                 : nullptr);
+    AVFormatContext* opened = io ? avformat_alloc_context() : nullptr;
+    if (opened == nullptr) {
+        if (io == nullptr) av_free(buffer);
+        *error = "out of memory for the demuxer";
+        return nullptr;
+    }
+    opened->pb = io.get();
+    // The name still tells the demuxer the file's kind by its extension.
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) {
         *error = path + " is neither an MPEG video elementary stream nor a container this host reads";
         return nullptr;
     }
-    std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    Format format(opened);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) {
         *error = "cannot read the streams of " + path;
         return nullptr;
@@ -226,5 +276,6 @@ std::unique_ptr<InputReader> OpenContainer(const std::string& path, const Stream
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (int(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
     }
-    return std::unique_ptr<InputReader>(new ContainerReader(format.release(), stream));
+    return std::unique_ptr<InputReader>(
+        new ContainerReader(std::move(input), std::move(io), std::move(format), stream));
 }

@@ -1,46 +1,33 @@
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+// A raw elementary stream, read in samples of a fixed size.
 #include "host/input/input_reader.h"
 
 namespace {
 
 class ElementaryReader : public InputReader {
 public:
-    ElementaryReader(FILE* file, long size, int sampleSize)
-        : file(file), size(size), sampleSize(sampleSize) {}
-    ~ElementaryReader() override { std::fclose(file); }
+    ElementaryReader(std::unique_ptr<InputFile> input, int sampleSize)
+        : input(std::move(input)), sampleSize(sampleSize) {}
 
     bool Next(InputPacket* packet) override {
         packet->bytes.resize(sampleSize);
-        const size_t count = std::fread(packet->bytes.data(), 1, sampleSize, file);
-        packet->bytes.resize(count);
+        packet->bytes.resize(input->Read(packet->bytes.data(), packet->bytes.size()));
         packet->timeCode = -1;
-        read += long(count);
-        return count > 0;
+        return !packet->bytes.empty();
     }
 
-    double Progress() const override { return size > 0 ? double(read) / double(size) : 1.0; }
+    double Progress() const override {
+        const int64_t size = input->Size();
+        return size > 0 ? double(input->Position()) / double(size) : 1.0;
+    }
 
 private:
-    FILE* file;
-    long size;
+    std::unique_ptr<InputFile> input;
     int sampleSize;
-    long read = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<InputReader> OpenElementaryStream(const std::string& path, int sampleSize,
-                                                  std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    return std::unique_ptr<InputReader>(new ElementaryReader(file, size, sampleSize));
+std::unique_ptr<InputReader> OpenElementaryStream(std::unique_ptr<InputFile> input,
+                                                  int sampleSize) {
+    return std::unique_ptr<InputReader>(new ElementaryReader(std::move(input), sampleSize));
 }

@@ -1,6 +1,6 @@
 // Where the host's samples come from: a raw elementary stream read in
-// fixed-size pieces, or the packets of one video stream of a program or
-// transport stream.
+// fixed-size pieces, or the packets of one video stream of a container
+// (program or transport stream), both from the one InputFile.
 #ifndef MPEGVIDEO_HOST_INPUT_INPUT_READER_H
 #define MPEGVIDEO_HOST_INPUT_INPUT_READER_H
 
@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "host/input/input_file.h"
 
 struct InputPacket {
     std::vector<uint8_t> bytes;
@@ -49,18 +51,19 @@ struct StreamChoice {
     bool Any() const { return index >= 0 || pid >= 0 || program >= 0; }
 };
 
-// Opens path: raw elementary streams (.m1v, .m2v, .mpv, or a file whose
-// first start code, after any zero bytes, is a sequence header) directly,
-// anything else through the demuxer, which picks the first MPEG-1/2 video
-// stream unless told otherwise. Null with one line in *error when the file
-// cannot be read or has no such stream.
+// Opens path ("-" for standard input) once: raw elementary streams (.m1v,
+// .m2v, .mpv, or an input whose first start code, after any zero bytes, is
+// a sequence header) are read directly, anything else through the demuxer,
+// which picks the first MPEG-1/2 video stream unless told otherwise. Null
+// with one line in *error when the input cannot be read or has no such
+// stream.
 std::unique_ptr<InputReader> OpenInput(const std::string& path, const StreamChoice& choice,
                                        int sampleSize, std::string* error);
 
-std::unique_ptr<InputReader> OpenElementaryStream(const std::string& path, int sampleSize,
-                                                  std::string* error);
+// Both read the input from its start, the bytes peeked at included.
+std::unique_ptr<InputReader> OpenElementaryStream(std::unique_ptr<InputFile> input, int sampleSize);
 // Null, with *error empty, when this build has no demuxer.
-std::unique_ptr<InputReader> OpenContainer(const std::string& path, const StreamChoice& choice,
-                                           std::string* error);
+std::unique_ptr<InputReader> OpenContainer(std::unique_ptr<InputFile> input,
+                                           const StreamChoice& choice, std::string* error);
 
 #endif

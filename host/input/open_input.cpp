@@ -1,7 +1,5 @@
-// Tells raw elementary streams from containers by their first bytes and
-// their name.
-#include <cerrno>
-#include <cstdio>
+// Opens the input once, and tells raw elementary streams from containers
+// by their first bytes and their name.
 #include <cstring>
 
 #include "host/input/input_reader.h"
@@ -49,36 +47,31 @@ Start FirstStartCode(const uint8_t* bytes, size_t size) {
 
 std::unique_ptr<InputReader> OpenInput(const std::string& path, const StreamChoice& choice,
                                        int sampleSize, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
+    std::unique_ptr<InputFile> input = InputFile::Open(path, error);
+    if (input == nullptr) return nullptr;
+    const std::string name = input->Name();
+    const std::vector<uint8_t>& start = input->Peek(4096);
+    if (input->ReadError() != 0) {
+        *error = "cannot read " + name + ": " + std::strerror(input->ReadError());
         return nullptr;
     }
-    uint8_t start[4096];
-    const size_t got = std::fread(start, 1, sizeof start, file);
-    const int readError = std::ferror(file) ? errno : 0;
-    std::fclose(file);
-    if (readError != 0) {
-        *error = "cannot read " + path + ": " + std::strerror(readError);
-        return nullptr;
-    }
-    const Start first = FirstStartCode(start, got);
+    const Start first = FirstStartCode(start.data(), start.size());
     if (first == Start::kH264 || first == Start::kHevc) {
-        *error = path + " is an " + (first == Start::kH264 ? "H.264" : "HEVC") +
+        *error = name + " is an " + (first == Start::kH264 ? "H.264" : "HEVC") +
                  " elementary stream, not MPEG-1/2 video";
         return nullptr;
     }
     if (first == Start::kMpegSequence || NamedMpegVideo(path)) {
         if (choice.Any()) {
-            *error = path + " is an elementary stream: --stream, --pid and --program choose "
+            *error = name + " is an elementary stream: --stream, --pid and --program choose "
                             "among the streams of a program or transport stream";
             return nullptr;
         }
-        return OpenElementaryStream(path, sampleSize, error);
+        return OpenElementaryStream(std::move(input), sampleSize);
     }
-    std::unique_ptr<InputReader> container = OpenContainer(path, choice, error);
+    std::unique_ptr<InputReader> container = OpenContainer(std::move(input), choice, error);
     if (container == nullptr && error->empty()) {
-        *error = path + " is not an MPEG video elementary stream, and this build reads no "
+        *error = name + " is not an MPEG video elementary stream, and this build reads no "
                         "containers (program or transport streams)";
     }
     return container;

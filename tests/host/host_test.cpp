@@ -51,10 +51,15 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-    HostRun Host(const std::string& arguments) {
+    // Standard input is the file input, or a pipe that cat fills with it.
+    enum class Stdin { kFile, kPipe };
+    HostRun Host(const std::string& arguments, const std::string& input = "/dev/null",
+                 Stdin how = Stdin::kFile) {
         const std::string out = dir + "/stdout", err = dir + "/stderr";
-        const std::string command = std::string("'") + MPEGVIDEO_HOST_PATH + "' " + arguments +
-                                    " >'" + out + "' 2>'" + err + "' </dev/null";
+        const std::string host = std::string("'") + MPEGVIDEO_HOST_PATH + "' " + arguments +
+                                 " >'" + out + "' 2>'" + err + "'";
+        const std::string command = how == Stdin::kPipe ? "cat '" + input + "' | " + host
+                                                        : host + " <'" + input + "'";
         const int status = std::system(command.c_str());
         return HostRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
     }
@@ -226,6 +231,7 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
         {"list --plugin '" + std::string(MPEGVIDEO_NO_EXPORT_PATH) + "'", 2,
          "does not export GetDecoderInfoArray"},
         {"decode", 1, "Usage:"},
+        {"decode -", 1, "standard input is neither an MPEG video elementary stream nor a container"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -433,6 +439,42 @@ TEST_F(HostTest, DecodesFromTheFirstSequenceHeaderWhereverItIs) {
     const HostRun padded = Host("decode " + Quoted(zeros) + " --framemd5");
     ASSERT_EQ(padded.code, 0) << padded.err;
     EXPECT_EQ(ParseFrameMd5(padded.out).size(), 24u);
+}
+
+// The input is read once, from its start: a pipe, a FIFO and standard
+// input give what the file gives, raw streams and containers alike.
+TEST_F(HostTest, PipesFifosAndStandardInputGiveTheFilesPictures) {
+    // A host that stops reading early must not end this test by SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    for (const char* name : {"demo_352x288.m2v", "ts_ipb_176x144.ts", "ps_ipb_176x144.vob"}) {
+        SCOPED_TRACE(name);
+        const std::string file = FixturePath(name);
+        const HostRun expected = Host("decode " + Quoted(file) + " --framemd5");
+        ASSERT_EQ(expected.code, 0) << expected.err;
+        ASSERT_FALSE(ParseFrameMd5(expected.out).empty());
+
+        const std::string fifo = dir + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << Slurp(file); });
+        const HostRun fromFifo = Host("decode " + Quoted(fifo) + " --framemd5");
+        writer.join();
+        ASSERT_EQ(unlink(fifo.c_str()), 0);
+
+        struct Case {
+            const char* how;
+            HostRun run;
+        };
+        for (const Case& c : {Case{"a FIFO", fromFifo},
+                              Case{"a pipe to -", Host("decode - --framemd5", file, Stdin::kPipe)},
+                              Case{"a pipe to /dev/stdin",
+                                   Host("decode /dev/stdin --framemd5", file, Stdin::kPipe)},
+                              Case{"the file as standard input",
+                                   Host("decode - --framemd5", file)}}) {
+            SCOPED_TRACE(c.how);
+            EXPECT_EQ(c.run.code, 0) << c.run.err;
+            EXPECT_EQ(c.run.out, expected.out);
+        }
+    }
 }
 
 // The first MPEG-1/2 video stream unless the user picks one; standard error

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows host under Wine, with the DLL beside it in an otherwise empty
 # folder as a user installs them, and the Linux host on the same command
-# print the same lines ("\r" aside).
+# print the same lines ("\r" aside). With COMPARE_PIPE=FILE in the
+# environment, each host reads FILE from a pipe on its standard input.
 # Usage: compare-with-linux.sh WINE_RUN DLL WINDOWS_HOST LINUX_HOST ARGS...
 set -euo pipefail
 wine_run=$1 dll=$2 windows=$3 linux=$4
@@ -10,9 +11,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/install"
 cp "$dll" "$windows" "$scratch/install/"
-"$wine_run" "$scratch/install/$(basename "$windows")" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
+fed() {
+  if [ -n "${COMPARE_PIPE:-}" ]; then cat "$COMPARE_PIPE" | "$@"; else "$@"; fi
+}
+fed "$wine_run" "$scratch/install/$(basename "$windows")" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
   { cat "$scratch/windows.err"; echo "the Windows host failed"; exit 1; }
-"$linux" "$@" 2>/dev/null | tr -d '\r' > "$scratch/linux" || { echo "the Linux host failed"; exit 1; }
+fed "$linux" "$@" 2>/dev/null | tr -d '\r' > "$scratch/linux" || { echo "the Linux host failed"; exit 1; }
 if ! diff -u "$scratch/linux" "$scratch/windows"; then
   echo "Windows and Linux hosts differ"
   exit 1
