@@ -79,7 +79,7 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
         } else if (!reader.Next(&packet)) {
             break;
         }
-        push(packet.bytes, first && !reader.HasTimes() ? 0 : packet.timeCode);
+        push(packet.bytes, first && packet.timeCode < 0 ? reader.StartTime() : packet.timeCode);
         first = false;
         progress.Update(tally->pictures, reader.Progress());
     }

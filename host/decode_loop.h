@@ -23,9 +23,10 @@ struct DecodeTally {
 };
 
 // Decodes the lead's packets, then the rest of the input, handing every
-// picture to the sinks. A raw stream's first sample gets time code 0, as
-// players start such a stream at 0. False, with the reason, when a sink
-// fails or the run is interrupted.
+// picture to the sinks. The first sample pushed, when it has no time code,
+// gets the input's start time (a raw stream starts at 0, as players start
+// one). False, with the reason, when a sink fails or the run is
+// interrupted.
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                const std::vector<std::unique_ptr<PictureSink>>& sinks, DecodeTally* tally,
                std::string* error);

@@ -121,16 +121,18 @@ class ContainerReader : public InputReader {
 public:
     ContainerReader(std::unique_ptr<InputFile> input, Io io, Format opened, int stream)
         : input(std::move(input)), io(std::move(io)), format(std::move(opened)),
-          packet(av_packet_alloc()), stream(stream) {}
+          packet(av_packet_alloc()), stream(stream) {
+        const AVStream& video = *format->streams[stream];
+        if (video.start_time != AV_NOPTS_VALUE) {
+            startTime = av_rescale_q(video.start_time, video.time_base, kHundredNanoseconds);
+        } else if (format->start_time != AV_NOPTS_VALUE) {
+            startTime = av_rescale_q(format->start_time, AV_TIME_BASE_Q, kHundredNanoseconds);
+        }
+    }
 
     bool Next(InputPacket* out) override {
         if (!ReadVideoPacket()) return false;
-        out->bytes.assign(packet->data, packet->data + packet->size);
-        const AVRational timeBase = format->streams[stream]->time_base;
-        out->timeCode = packet->pts == AV_NOPTS_VALUE
-                            ? -1
-                            : av_rescale_q(packet->pts, timeBase, kHundredNanoseconds);
-        av_packet_unref(packet.get());
+        Take(out);
         return true;
     }
 
@@ -164,6 +166,7 @@ public:
     }
 
     bool HasTimes() const override { return true; }
+    int64_t StartTime() const override { return startTime; }
     std::string Chosen() const override { return Name(*format, stream); }
 
     std::vector<std::string> Streams() const override {
@@ -183,11 +186,27 @@ private:
         return false;
     }
 
+    // A packet's time: its PTS, else its DTS, which is all libavformat
+    // gives an I or P picture where the container has no PTS for it (an MXF
+    // file without an index); -1 for none.
+    int64_t TimeOf(const AVPacket& from) const {
+        const int64_t time = from.pts != AV_NOPTS_VALUE ? from.pts : from.dts;
+        if (time == AV_NOPTS_VALUE) return -1;
+        return av_rescale_q(time, format->streams[stream]->time_base, kHundredNanoseconds);
+    }
+
+    void Take(InputPacket* out) {
+        out->bytes.assign(packet->data, packet->data + packet->size);
+        out->timeCode = TimeOf(*packet);
+        av_packet_unref(packet.get());
+    }
+
     std::unique_ptr<InputFile> input;
     Io io;
     Format format;
     std::unique_ptr<AVPacket, PacketFreer> packet;
     int stream;
+    int64_t startTime = 0;
 };
 
 // The stream to decode, else -1 with the reason in *error.

@@ -20,6 +20,8 @@ public:
         return size > 0 ? double(input->Position()) / double(size) : 1.0;
     }
 
+    int64_t StartTime() const override { return 0; }
+
 private:
     std::unique_ptr<InputFile> input;
     int sampleSize;

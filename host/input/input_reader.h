@@ -35,6 +35,9 @@ public:
     virtual ContainerFacts Facts() const { return {}; }
     // False for a raw stream, whose samples carry no times.
     virtual bool HasTimes() const { return false; }
+    // The time the input starts at, for the first sample pushed when it
+    // carries none: a raw stream starts at 0, as players start one.
+    virtual int64_t StartTime() const = 0;
     // The stream read, for the user: "stream 1 (PID 0x101, program 2)".
     virtual std::string Chosen() const { return "the elementary stream"; }
     // One line per stream of the file.

@@ -477,6 +477,18 @@ TEST_F(HostTest, PipesFifosAndStandardInputGiveTheFilesPictures) {
     }
 }
 
+// An MXF file without an index gives its I and P pictures a DTS and no
+// PTS, its first packet included: those samples carry their DTS, and no
+// picture is without a time.
+TEST_F(HostTest, PacketsWithoutPtsCarryTheirDts) {
+    const HostRun run = Host("decode " + Quoted(Generated("no_index_176x144.mxf")) + " --framemd5");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[0].pts, 0);  // the first packet's DTS
+    for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].pts, lines[i - 1].pts) << i;
+}
+
 // The first MPEG-1/2 video stream unless the user picks one; standard error
 // says which was decoded.
 TEST_F(HostTest, ChoosesTheMpegVideoStream) {
