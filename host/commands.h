@@ -3,6 +3,7 @@
 #ifndef MPEGVIDEO_HOST_COMMANDS_H
 #define MPEGVIDEO_HOST_COMMANDS_H
 
+#include <cstdint>
 #include <string>
 
 #include "host/input/input_reader.h"
@@ -18,6 +19,7 @@ struct DecodeOptions {
     std::string pngDirectory;  // "" for none
     std::string contactSheet;  // "" for none
     int sampleSize = 16384;
+    int64_t start = -1;        // --start, 100 ns units from the input's start; -1 for none
     std::string plugin;
 };
 

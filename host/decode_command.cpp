@@ -7,6 +7,7 @@
 #include "host/decode_loop.h"
 #include "host/host_setup.h"
 #include "host/output/output_file.h"
+#include "host/seek_to_start.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ void SayWhatIsDecoded(const Setup& setup, const Configuration& c) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// "12.500 s", as the summary gives times.
+std::string StartText(int64_t start) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", start / 1e7);
+    return text;
+}
+
 }  // namespace
 
 int RunDecode(const DecodeOptions& options) {
@@ -112,9 +120,24 @@ int RunDecode(const DecodeOptions& options) {
         Complain("the plug-in could not create a decoder");
         return kExitPlugin;
     }
+    StartPoint start;
+    if (options.start >= 0) {
+        start.sought = true;
+        start.time = setup.reader->StartTime() + options.start;
+        if (!SeekToStart(*setup.decoder, handle, *setup.reader, setup.lead, start.time, &error)) {
+            setup.decoder->destroyDecoder(handle);
+            Complain("cannot start at " + StartText(options.start) + ": " + error);
+            return kExitInput;
+        }
+    }
     DecodeTally tally;
-    bool written = DecodeAll(*setup.decoder, handle, *setup.reader, setup.lead, sinks, &tally, &error);
+    bool written = DecodeAll(*setup.decoder, handle, *setup.reader, setup.lead, start, sinks,
+                             &tally, &error);
     setup.decoder->destroyDecoder(handle);
+    if (written && start.sought && tally.pictures == 0) {
+        error = "the input has no pictures from " + StartText(options.start) + " on";
+        written = false;
+    }
     for (auto& sink : sinks) written = written && sink->Finish(&error);
     for (auto& sink : sinks) written = written && sink->Commit(&error);
     if (!written) {
@@ -127,5 +150,9 @@ int RunDecode(const DecodeOptions& options) {
                  " key frames), %.3f s of video, decoded in %.3f s (%.0f pictures/s)\n",
                  tally.pictures, tally.repeats, tally.keyFrames, tally.covered / 1e7, seconds,
                  seconds > 0 ? tally.pictures / seconds : 0.0);
+    if (start.sought) {
+        std::fprintf(stderr, "%" PRId64 " pictures decoded from the seek before %s, not written\n",
+                     tally.beforeStart, StartText(options.start).c_str());
+    }
     return 0;
 }

@@ -35,11 +35,14 @@ private:
 }  // namespace
 
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
-               const std::vector<std::unique_ptr<PictureSink>>& sinks, DecodeTally* tally,
-               std::string* error) {
+               const StartPoint& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
+               DecodeTally* tally, std::string* error) {
     RepeatCounter repeats;
     ProgressBar progress;
     bool failed = false;
+    // Pictures before the seek's first key frame may refer to pictures
+    // before the seek point, and are not written.
+    bool keyFrameSeen = !start.sought;
 
     auto drain = [&] {
         while (!failed) {
@@ -49,7 +52,13 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
                 frame = decoder.getFrame(handle);
             }
             if (frame == nullptr) break;
-            tally->repeats += repeats.IsRepeat(*frame);
+            const bool repeat = repeats.IsRepeat(*frame);
+            keyFrameSeen = keyFrameSeen || frame->keyFrame;
+            if (!keyFrameSeen || (start.sought && frame->presentationTime < start.time)) {
+                ++tally->beforeStart;
+                continue;
+            }
+            tally->repeats += repeat;
             tally->keyFrames += frame->keyFrame;
             tally->covered += frame->duration;
             for (const auto& sink : sinks) {

@@ -20,15 +20,23 @@ struct DecodeTally {
     int64_t keyFrames = 0;
     int64_t covered = 0;         // the pictures' durations, 100 ns units
     double decoderSeconds = 0;   // spent in the plug-in's putData and getFrame
+    int64_t beforeStart = 0;     // pictures decoded before --start, not written
 };
 
-// Decodes the lead's packets, then the rest of the input, handing every
-// picture to the sinks. The first sample pushed, when it has no time code,
-// gets the input's start time (a raw stream starts at 0, as players start
-// one). False, with the reason, when a sink fails or the run is
-// interrupted.
+// Which pictures are written: after a seek (--start), those from the first
+// key frame on whose times are at or after the time sought.
+struct StartPoint {
+    bool sought = false;
+    int64_t time = 0;  // 100 ns units
+};
+
+// Decodes the lead's packets, then the rest of the input, and hands the
+// pictures from the start point on to the sinks; those before it are only
+// counted. The first sample pushed, when it has no time code, gets the
+// input's start time (a raw stream starts at 0, as players start one).
+// False, with the reason, when a sink fails or the run is interrupted.
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
-               const std::vector<std::unique_ptr<PictureSink>>& sinks, DecodeTally* tally,
-               std::string* error);
+               const StartPoint& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
+               DecodeTally* tally, std::string* error);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/interruption.h"
+#include "host/time_text.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ const char kUsage[] =
     "  --framemd5               print ffmpeg's framemd5 lines on standard output\n"
     "  --png DIR                write one PNG per picture into DIR\n"
     "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n"
+    "  --start TIME             seek to the key frame before TIME (seconds, or\n"
+    "                           h:mm:ss.mmm, counted from the file's first picture\n"
+    "                           as ffmpeg's -ss counts) and write the pictures from\n"
+    "                           TIME on; a raw elementary stream is entered at the\n"
+    "                           sequence header or GOP before the byte position its\n"
+    "                           bit rate gives, so it needs a constant bit rate; a\n"
+    "                           pipe cannot seek\n"
     "  --sample-size N          push an elementary stream in samples of N bytes\n"
     "                           (default 16384)\n"
     "  --plugin PATH            load this plug-in\n"
@@ -91,6 +99,10 @@ int Run(int argc, char** argv) {
                           : argument == "--pid"  ? options.stream.pid
                                                  : options.stream.program;
             choice = int(number);
+        } else if (argument == "--start") {
+            if ((v = value()) == nullptr || !ParseTime(v, &options.start)) {
+                return Usage("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
+            }
         } else if (argument == "--sample-size") {
             const long size = (v = value()) == nullptr ? -1 : Number(v, 64 << 20);
             if (size < 1) return Usage("--sample-size takes 1 to 67108864 bytes");
@@ -111,7 +123,10 @@ int Run(int argc, char** argv) {
         return RunList(options.plugin);
     }
     if (options.input.empty()) return Usage("a FILE is needed");
-    if (command == "probe") return RunProbe(options);
+    if (command == "probe") {
+        if (options.start >= 0) return Usage("--start is for decode");
+        return RunProbe(options);
+    }
     return RunDecode(options);
 }
 

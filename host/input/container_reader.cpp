@@ -2,7 +2,9 @@
 // module).
 #include "host/input/input_reader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,7 +12,8 @@ extern "C" {
 
 namespace {
 
-constexpr AVRational kHundredNanoseconds = {1, 10000000};
+constexpr int64_t kUnitsPerSecond = 10000000;
+constexpr AVRational kHundredNanoseconds = {1, kUnitsPerSecond};
 
 bool IsMpegVideo(const AVStream& stream) {
     const AVCodecID codec = stream.codecpar->codec_id;
@@ -131,9 +134,20 @@ public:
     }
 
     bool Next(InputPacket* out) override {
-        if (!ReadVideoPacket()) return false;
-        Take(out);
-        return true;
+        for (;;) {
+            if (!replay.empty()) {
+                *out = std::move(replay.front());
+                replay.pop_front();
+            } else if (ReadVideoPacket()) {
+                Take(out);
+            } else {
+                return false;
+            }
+            if (shownBefore < 0 || out->timeCode < 0) return true;
+            if (out->timeCode < shownBefore) continue;
+            if (out->timeCode > shownBefore) shownBefore = -1;
+            return true;
+        }
     }
 
     double Progress() const override {
@@ -175,6 +189,34 @@ public:
         return lines;
     }
 
+    // libavformat's seek lands on a key frame where the container indexes
+    // them, but a transport or program stream is searched by the packets'
+    // decoding times and lands on any packet before the time: the packets
+    // are read on from there to the time, and when no key frame shown at or
+    // before it turns up, the seek goes back further, by a tenth of a second
+    // and then twice as far each time, until the file's start.
+    bool Seek(int64_t time, const SequenceTraits&, std::string* error) override {
+        if ((format->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0) {
+            *error = input->Name() + " cannot seek";
+            return false;
+        }
+        const AVRational timeBase = format->streams[stream]->time_base;
+        shownBefore = -1;
+        for (int64_t to = time, back = kUnitsPerSecond / 10; to > startTime; back *= 2) {
+            const int64_t target = av_rescale_q(to, kHundredNanoseconds, timeBase);
+            if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) < 0) break;
+            if (ReadToLastKeyFrame(time)) {
+                shownBefore = replay.front().timeCode;
+                return true;
+            }
+            to = std::max(startTime, to - back);
+        }
+        replay.clear();
+        if (av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0) return true;
+        *error = "cannot seek in " + input->Name();
+        return false;
+    }
+
 private:
     // The next packet of the stream into this->packet; false at the end.
     bool ReadVideoPacket() {
@@ -201,12 +243,40 @@ private:
         av_packet_unref(packet.get());
     }
 
+    // Reads up to the first packet decoded after time, keeping in replay
+    // the packets from the last key frame shown at or before time on (none
+    // decoded after time can be one); false when there is none.
+    bool ReadToLastKeyFrame(int64_t time) {
+        const AVRational timeBase = format->streams[stream]->time_base;
+        replay.clear();
+        while (ReadVideoPacket()) {
+            const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            const int64_t decoded = packet->dts != AV_NOPTS_VALUE
+                                        ? av_rescale_q(packet->dts, timeBase, kHundredNanoseconds)
+                                        : TimeOf(*packet);
+            InputPacket taken;
+            Take(&taken);
+            const bool entry = key && taken.timeCode >= 0 && taken.timeCode <= time;
+            if (entry) replay.clear();
+            if (entry || !replay.empty()) replay.push_back(std::move(taken));
+            if (decoded > time) break;
+        }
+        return !replay.empty();
+    }
+
     std::unique_ptr<InputFile> input;
     Io io;
     Format format;
     std::unique_ptr<AVPacket, PacketFreer> packet;
     int stream;
     int64_t startTime = 0;
+    std::deque<InputPacket> replay;  // read by a seek, for Next()
+    // After a seek, the pictures that follow the key frame but are shown
+    // before it (an open GOP's first B pictures) are dropped: they refer to
+    // pictures before the seek point, and the first picture the decoder
+    // returns after the reset takes the first time code pushed, the key
+    // frame's. Its time until a picture shown after it; else -1.
+    int64_t shownBefore = -1;
 };
 
 // The stream to decode, else -1 with the reason in *error.

@@ -28,6 +28,7 @@ const Rate kMpeg2DisplayAspects[5] = {{0, 0}, {0, 0}, {4, 3}, {16, 9}, {221, 100
 constexpr int kSequenceExtension = 1;
 constexpr int kSequenceDisplayExtension = 2;
 constexpr int kPictureCodingExtension = 8;
+constexpr uint32_t kVariableBitRate = 0x3FFFF;
 
 bool IsStartCode(const uint8_t* b) { return b[0] == 0 && b[1] == 0 && b[2] == 1; }
 
@@ -67,6 +68,9 @@ SequenceTraits ScanSequence(const uint8_t* bytes, size_t size) {
     traits.aspectCode = bytes[7] >> 4;
     const int rateCode = bytes[7] & 0x0F;
     if (rateCode >= 1 && rateCode <= 8) traits.frameRate = kMpegRates[rateCode - 1];
+    const uint32_t bitRateValue =
+        size > 10 ? (bytes[8] << 10) | (bytes[9] << 2) | (bytes[10] >> 6) : kVariableBitRate;
+    uint32_t bitRateExtension = 0;
     bool progressiveSequence = false;
     for (size_t i = 4; i + 9 < size; ++i) {
         if (!IsStartCode(bytes + i)) continue;
@@ -78,6 +82,7 @@ SequenceTraits ScanSequence(const uint8_t* bytes, size_t size) {
             progressiveSequence = (b[1] & 0x08) != 0;
             traits.width |= (((b[1] & 1) << 1) | (b[2] >> 7)) << 12;
             traits.height |= ((b[2] >> 5) & 3) << 12;
+            bitRateExtension = ((b[2] & 0x1F) << 7) | (b[3] >> 1);
         } else if (code == 0xB5 && traits.mpeg2 && extension == kSequenceDisplayExtension) {
             const uint8_t* d = (b[0] & 0x01) ? b + 4 : b + 1;  // after any colour description
             if (d + 4 > bytes + size) break;
@@ -94,12 +99,17 @@ SequenceTraits ScanSequence(const uint8_t* bytes, size_t size) {
                                                                         : 'b';
             traits.complete = true;
             break;
+        } else if ((code == 0xB8 || code == 0x00) && traits.headersSize == 0) {
+            traits.headersSize = i;
         } else if (code >= 0x01 && code <= 0xAF) {
             // A slice with no picture coding extension before it: MPEG-1.
             if (!traits.mpeg2) traits.fieldOrder = 'p';
             traits.complete = true;
             break;
         }
+    }
+    if (bitRateValue != kVariableBitRate || bitRateExtension != 0) {
+        traits.bitRate = ((int64_t{bitRateExtension} << 18) | bitRateValue) * 400;
     }
     return traits;
 }

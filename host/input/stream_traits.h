@@ -29,6 +29,12 @@ struct SequenceTraits {
     Rate frameRate;         // by frame_rate_code; 0:0 for a reserved code
     int displayWidth = 0;   // from a sequence display extension, else 0
     int displayHeight = 0;
+    // bit/s, from the header and the sequence extension; 0 when the stream
+    // marks its rate variable (all ones, MPEG-1's rule for it) or gives 0.
+    int64_t bitRate = 0;
+    // The bytes from the sequence header up to its first GOP or picture
+    // header, which a decoder needs before any picture; 0 when not seen.
+    size_t headersSize = 0;
     // Y4M's interlacing: 'p' for a progressive sequence or a first picture
     // that is a progressive frame, else its field order 't' or 'b'; '?' when
     // the bytes do not tell.

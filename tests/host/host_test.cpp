@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,14 @@ std::vector<Md5Line> ParseFrameMd5(const std::string& text) {
         }
     }
     return lines;
+}
+
+// What --start says it decoded and did not write; -1 when it says nothing.
+int DecodedBeforeStart(const std::string& err) {
+    const size_t line = err.find(" pictures decoded from the seek before ");
+    if (line == std::string::npos) return -1;
+    const size_t from = err.rfind('\n', line);
+    return std::atoi(err.c_str() + (from == std::string::npos ? 0 : from + 1));
 }
 
 TEST_F(HostTest, ListsTheDecoders) {
@@ -232,6 +241,10 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
          "does not export GetDecoderInfoArray"},
         {"decode", 1, "Usage:"},
         {"decode -", 1, "standard input is neither an MPEG video elementary stream nor a container"},
+        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --start 1:75 -o '" + out + "'", 1,
+         "--start takes seconds"},
+        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --start 1:2:3:4 -o '" + out + "'",
+         1, "--start takes seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -487,6 +500,101 @@ TEST_F(HostTest, PacketsWithoutPtsCarryTheirDts) {
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[0].pts, 0);  // the first packet's DTS
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].pts, lines[i - 1].pts) << i;
+}
+
+// --start in a container: the seek goes to the last key frame at or before
+// the time, and the pictures written are the full decode's from the time
+// on. Both files have 24 pictures, 40 ms apart, key frames at 0, 0.48 and
+// 0.92 s; those from the key frame up to the time are decoded, not written.
+TEST_F(HostTest, StartSeeksAContainerToTheKeyFrameBeforeIt) {
+    struct Case {
+        const char* start;
+        int64_t time;  // 100 ns units
+        int decodedBefore;
+    };
+    const Case cases[] = {{"0.3", 3000000, 8},  // in the first GOP: from the start
+                          {"0.48", 4800000, 0},
+                          {"0:00:00.600", 6000000, 3},
+                          {"0.9", 9000000, 11}};
+    for (const char* name : {"ts_ipb_176x144.ts", "ps_ipb_176x144.vob"}) {
+        const std::string file = Quoted(FixturePath(name));
+        const HostRun full = Host("decode " + file + " --framemd5");
+        ASSERT_EQ(full.code, 0) << full.err;
+        const std::vector<Md5Line> all = ParseFrameMd5(full.out);
+        ASSERT_EQ(all.size(), 24u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " --start " + c.start);
+            std::vector<Md5Line> expected;
+            std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
+                         [&](const Md5Line& line) { return line.pts >= all[0].pts + c.time; });
+            const HostRun run = Host("decode " + file + " --framemd5 --start " + c.start);
+            ASSERT_EQ(run.code, 0) << run.err;
+            const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+            ASSERT_EQ(lines.size(), expected.size());
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
+                EXPECT_EQ(lines[i].duration, expected[i].duration) << i;
+                EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+            }
+            EXPECT_EQ(DecodedBeforeStart(run.err), c.decodedBefore) << run.err;
+        }
+    }
+}
+
+// --start in a raw stream: at the sequence header or GOP before the byte
+// position the bit rate gives, timed by the bit rate. The pictures are the
+// full decode's last ones, from a key frame on; also where the seek passes
+// no sequence header, and the decoder has only the file's first.
+TEST_F(HostTest, StartEntersARawStreamByItsBitRate) {
+    for (const char* name : {"cbr_176x144.m2v", "cbr_one_sequence_header_176x144.m2v"}) {
+        SCOPED_TRACE(name);
+        const std::string file = Quoted(Generated(name));
+        const HostRun full = Host("decode " + file + " --framemd5");
+        ASSERT_EQ(full.code, 0) << full.err;
+        const std::vector<Md5Line> all = ParseFrameMd5(full.out);
+        ASSERT_EQ(all.size(), 100u);
+        const HostRun run = Host("decode " + file + " --framemd5 --start 2");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+        // The bit rate's estimate and the header before it land within two
+        // GOPs (12 pictures each) of the time.
+        EXPECT_LT(DecodedBeforeStart(run.err), 24) << run.err;
+        ASSERT_GT(lines.size(), 50u - 24u);
+        ASSERT_LT(lines.size(), 50u + 24u);
+        const size_t skipped = all.size() - lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].md5, all[skipped + i].md5) << i;
+            EXPECT_EQ(lines[i].pts, lines[0].pts + int64_t(i) * 400000) << i;
+        }
+        EXPECT_GE(lines[0].pts, 20000000);
+        EXPECT_LT(lines[0].pts, 20000000 + 400000);
+    }
+}
+
+TEST_F(HostTest, StartSaysWhyItCannotStart) {
+    struct Case {
+        std::string file;
+        Stdin how;
+        const char* start;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {Generated("cbr_176x144.m2v"), Stdin::kPipe, "0.5",
+         "cannot start at 0.500 s: standard input cannot seek"},
+        {FixturePath("ts_ipb_176x144.ts"), Stdin::kPipe, "0.5",
+         "cannot start at 0.500 s: standard input cannot seek"},
+        {FixturePath("demo_352x288.m2v"), Stdin::kFile, "0.5",
+         "cannot start at 0.500 s: standard input has a variable bit rate"},
+        {FixturePath("ts_ipb_176x144.ts"), Stdin::kFile, "5", "has no pictures from 5.000 s on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " --start " + c.start);
+        const HostRun run =
+            Host(std::string("decode - --framemd5 --start ") + c.start, c.file, c.how);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 // The first MPEG-1/2 video stream unless the user picks one; standard error
