@@ -83,6 +83,12 @@ MPEGVIDEO_ASSERT_SIZE(StreamInfo, 32, 32);
 // until the next GetFrame or DestroyDecoder on the same decoder. The host
 // reads `height` rows of `width` luma bytes, stepping by `widthY`, and
 // (height + 1) / 2 rows of `widthU` (`widthV`) chroma bytes.
+// The planes are the decoder's frame buffers where those already have these
+// pitches (4:2:0, width a multiple of 16), else the visible picture repacked,
+// 4:2:2 and 4:4:4 chroma averaged down to 4:2:0 (field by field for an
+// interlaced picture). Frame buffers are zero-filled when allocated: a
+// stream that refers to pictures it never had gives the same pictures every
+// time.
 typedef struct DecodedFrame {
     int32_t fixed0;  // always 2
     int32_t fixed1;  // always 1
