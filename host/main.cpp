@@ -1,5 +1,6 @@
 // mpegvideo-host: runs the plug-in on real files, as a media application
 // would. See the usage text below.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +22,11 @@ const char kUsage[] =
     "probes the video of a file, or decodes it.\n"
     "\n"
     "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv), or a program\n"
-    "or transport stream (.mpg .vob .ts .m2ts), whose first MPEG-1/2 video stream\n"
-    "is decoded unless STREAM chooses another: --stream N (the stream's index, as\n"
-    "probe lists them), --pid PID or --program N (transport streams). FILE may be\n"
-    "a pipe or a FIFO, and - is standard input. The plug-in defaults to the one\n"
-    "beside this program.\n"
+    "or transport stream (.mpg .vob .ts .m2ts), of which libavformat's best\n"
+    "MPEG-1/2 video stream is decoded unless STREAM chooses another: --stream N\n"
+    "(the stream's index, as probe lists them), --pid PID or --program N\n"
+    "(transport streams). FILE may be a pipe or a FIFO, and - is standard input.\n"
+    "The plug-in defaults to the one beside this program.\n"
     "\n"
     "Options:\n"
     "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
@@ -50,15 +51,24 @@ int Usage(const std::string& problem) {
     return kExitInput;
 }
 
+// A wrong value is said alone: the whole usage would bury it.
+int Refuse(const std::string& problem) {
+    std::fprintf(stderr, "mpegvideo-host: %s\n", problem.c_str());
+    return kExitInput;
+}
+
 bool IsHelp(const std::string& argument) {
     return argument == "-h" || argument == "--help" || argument == "help";
 }
 
-// A whole number 0 to limit, decimal or 0x hexadecimal, else -1.
-long Number(const char* text, long limit) {
+bool IsOption(const char* argument) { return argument[0] == '-' && argument[1] != 0; }
+
+// A whole number 0 or more, decimal or 0x hexadecimal.
+bool Number(const char* text, long long* value) {
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 0);
-    return end != text && *end == 0 && value >= 0 && value <= limit ? value : -1;
+    errno = 0;
+    *value = std::strtoll(text, &end, 0);
+    return end != text && *end == 0 && errno == 0 && *value >= 0;
 }
 
 int Run(int argc, char** argv) {
@@ -76,38 +86,51 @@ int Run(int argc, char** argv) {
     DecodeOptions options;
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        // An option's value is never the next option: "--png --framemd5"
+        // lacks its folder.
+        auto value = [&]() -> const char* {
+            return i + 1 < argc && !IsOption(argv[i + 1]) ? argv[++i] : nullptr;
+        };
         const char* v = nullptr;
+        long long number = 0;
         if (argument == "--plugin") {
-            if ((v = value()) == nullptr) return Usage("--plugin needs a path");
+            if ((v = value()) == nullptr) return Refuse("--plugin needs a path");
             options.plugin = v;
         } else if (argument == "-o") {
-            if ((v = value()) == nullptr) return Usage("-o needs a file or -");
+            if ((v = value()) == nullptr) return Refuse("-o needs a file or -");
             options.y4m = v;
         } else if (argument == "--framemd5") {
             options.frameMd5 = true;
         } else if (argument == "--png") {
-            if ((v = value()) == nullptr) return Usage("--png needs a folder");
+            if ((v = value()) == nullptr) return Refuse("--png needs a folder");
             options.pngDirectory = v;
         } else if (argument == "--contact-sheet") {
-            if ((v = value()) == nullptr) return Usage("--contact-sheet needs a file");
+            if ((v = value()) == nullptr) return Refuse("--contact-sheet needs a file");
             options.contactSheet = v;
         } else if (argument == "--stream" || argument == "--pid" || argument == "--program") {
-            const long number = (v = value()) == nullptr ? -1 : Number(v, 65535);
-            if (number < 0) return Usage(argument + " needs a number");
+            if ((v = value()) == nullptr || !Number(v, &number)) {
+                return Refuse(argument + " needs a number");
+            }
+            // A PID has 13 bits; stream indices and program numbers 16.
+            const long long limit = argument == "--pid" ? 0x1FFF : 65535;
+            if (number > limit) {
+                return Refuse(argument + " " + v + " is out of range (0 to " +
+                              std::to_string(limit) + ")");
+            }
             int& choice = argument == "--stream" ? options.stream.index
                           : argument == "--pid"  ? options.stream.pid
                                                  : options.stream.program;
             choice = int(number);
         } else if (argument == "--start") {
             if ((v = value()) == nullptr || !ParseTime(v, &options.start)) {
-                return Usage("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
+                return Refuse("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
             }
         } else if (argument == "--sample-size") {
-            const long size = (v = value()) == nullptr ? -1 : Number(v, 64 << 20);
-            if (size < 1) return Usage("--sample-size takes 1 to 67108864 bytes");
-            options.sampleSize = int(size);
-        } else if (argument.size() > 1 && argument[0] == '-') {
+            if ((v = value()) == nullptr || !Number(v, &number) || number < 1 || number > 64 << 20) {
+                return Refuse("--sample-size takes 1 to 67108864 bytes");
+            }
+            options.sampleSize = int(number);
+        } else if (IsOption(argv[i])) {
             return Usage("unknown option " + argument);
         } else if (options.input.empty()) {
             options.input = argument;

@@ -54,11 +54,13 @@ protected:
 
     // Standard input is the file input, or a pipe that cat fills with it.
     enum class Stdin { kFile, kPipe };
+    // With hostFirst false, arguments is the whole command line.
     HostRun Host(const std::string& arguments, const std::string& input = "/dev/null",
-                 Stdin how = Stdin::kFile) {
+                 Stdin how = Stdin::kFile, bool hostFirst = true) {
         const std::string out = dir + "/stdout", err = dir + "/stderr";
-        const std::string host = std::string("'") + MPEGVIDEO_HOST_PATH + "' " + arguments +
-                                 " >'" + out + "' 2>'" + err + "'";
+        const std::string host =
+            (hostFirst ? std::string("'") + MPEGVIDEO_HOST_PATH + "' " : std::string("(")) +
+            arguments + (hostFirst ? "" : ")") + " >'" + out + "' 2>'" + err + "'";
         const std::string command = how == Stdin::kPipe ? "cat '" + input + "' | " + host
                                                         : host + " <'" + input + "'";
         const int status = std::system(command.c_str());
@@ -255,6 +257,34 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
         EXPECT_FALSE(Exists(out));
         EXPECT_FALSE(Exists(out + ".partial"));
         EXPECT_FALSE(Exists(dir + "/pictures"));
+    }
+}
+
+// A wrong value is said alone, without the usage, and nothing is made of it.
+TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
+    const std::string input = Quoted(FixturePath("tiny_ipb_64x48.m2v"));
+    struct Case {
+        std::string arguments;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"decode " + input + " --png --framemd5", "--png needs a folder"},
+        {"decode " + input + " -o --framemd5", "-o needs a file or -"},
+        {"decode " + input + " --sample-size 0", "--sample-size takes 1 to 67108864 bytes"},
+        {"decode " + input + " --sample-size x", "--sample-size takes 1 to 67108864 bytes"},
+        {"decode " + input + " --pid 99999", "--pid 99999 is out of range (0 to 8191)"},
+        {"decode " + input + " --stream 70000", "--stream 70000 is out of range (0 to 65535)"},
+        {"decode " + input + " --pid 0x1fff0000000000000000", "--pid needs a number"},
+        {"decode " + input + " --program", "--program needs a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const HostRun run = Host("cd '" + dir + "' && '" + MPEGVIDEO_HOST_PATH + "' " + c.arguments,
+                                 "/dev/null", Stdin::kFile, false);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "mpegvideo-host: " + std::string(c.says) + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(Exists(dir + "/--framemd5"));
     }
 }
 
