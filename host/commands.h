@@ -19,6 +19,7 @@ struct DecodeOptions {
     std::string pngDirectory;  // "" for none
     std::string contactSheet;  // "" for none
     int sampleSize = 16384;
+    int64_t frames = -1;       // --frames: how many pictures are written; -1 for all
     int64_t start = -1;        // --start, 100 ns units from the input's start; -1 for none
     std::string plugin;
 };

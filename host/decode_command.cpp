@@ -120,7 +120,8 @@ int RunDecode(const DecodeOptions& options) {
         Complain("the plug-in could not create a decoder");
         return kExitPlugin;
     }
-    StartPoint start;
+    PictureRange start;
+    start.count = options.frames;
     if (options.start >= 0) {
         start.sought = true;
         start.time = setup.reader->StartTime() + options.start;

@@ -35,7 +35,7 @@ private:
 }  // namespace
 
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
-               const StartPoint& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
+               const PictureRange& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
                DecodeTally* tally, std::string* error) {
     RepeatCounter repeats;
     ProgressBar progress;
@@ -44,8 +44,9 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
     // before the seek point, and are not written.
     bool keyFrameSeen = !start.sought;
 
+    auto done = [&] { return start.count >= 0 && tally->pictures >= start.count; };
     auto drain = [&] {
-        while (!failed) {
+        while (!failed && !done()) {
             const DecodedFrame* frame;
             {
                 Stopwatch watch(&tally->decoderSeconds);
@@ -81,7 +82,7 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
 
     InputPacket packet;
     bool first = true;
-    while (!failed && Interruption() == 0) {
+    while (!failed && !done() && Interruption() == 0) {
         if (!lead.packets.empty()) {
             packet = std::move(lead.packets.front());
             lead.packets.pop_front();
@@ -92,7 +93,7 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
         first = false;
         progress.Update(tally->pictures, reader.Progress());
     }
-    if (!failed && Interruption() == 0) push({0x00, 0x00, 0x01, 0xB7}, -1);
+    if (!failed && !done() && Interruption() == 0) push({0x00, 0x00, 0x01, 0xB7}, -1);
     progress.Finish();
     if (Interruption() != 0) {
         *error = "interrupted; no output written";

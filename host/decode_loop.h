@@ -24,19 +24,22 @@ struct DecodeTally {
 };
 
 // Which pictures are written: after a seek (--start), those from the first
-// key frame on whose times are at or after the time sought.
-struct StartPoint {
+// key frame on whose times are at or after the time sought; with a count
+// (--frames), that many of them.
+struct PictureRange {
     bool sought = false;
-    int64_t time = 0;  // 100 ns units
+    int64_t time = 0;    // 100 ns units
+    int64_t count = -1;  // -1 for all
 };
 
 // Decodes the lead's packets, then the rest of the input, and hands the
 // pictures from the start point on to the sinks; those before it are only
 // counted. The first sample pushed, when it has no time code, gets the
 // input's start time (a raw stream starts at 0, as players start one).
+// Once the count is written, nothing more is pushed.
 // False, with the reason, when a sink fails or the run is interrupted.
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
-               const StartPoint& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
+               const PictureRange& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
                DecodeTally* tally, std::string* error);
 
 #endif

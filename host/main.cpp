@@ -40,6 +40,7 @@ const char kUsage[] =
     "                           sequence header or GOP before the byte position its\n"
     "                           bit rate gives, so it needs a constant bit rate; a\n"
     "                           pipe cannot seek\n"
+    "  --frames N               stop after N pictures\n"
     "  --sample-size N          push an elementary stream in samples of N bytes\n"
     "                           (default 16384)\n"
     "  --plugin PATH            load this plug-in\n"
@@ -125,6 +126,11 @@ int Run(int argc, char** argv) {
             if ((v = value()) == nullptr || !ParseTime(v, &options.start)) {
                 return Refuse("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
             }
+        } else if (argument == "--frames") {
+            if ((v = value()) == nullptr || !Number(v, &number) || number < 1) {
+                return Refuse("--frames takes a number of pictures, 1 or more");
+            }
+            options.frames = number;
         } else if (argument == "--sample-size") {
             if ((v = value()) == nullptr || !Number(v, &number) || number < 1 || number > 64 << 20) {
                 return Refuse("--sample-size takes 1 to 67108864 bytes");
@@ -148,6 +154,7 @@ int Run(int argc, char** argv) {
     if (options.input.empty()) return Usage("a FILE is needed");
     if (command == "probe") {
         if (options.start >= 0) return Usage("--start is for decode");
+        if (options.frames >= 0) return Usage("--frames is for decode");
         return RunProbe(options);
     }
     return RunDecode(options);

@@ -260,6 +260,35 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
     }
 }
 
+// --frames N writes the first N pictures of the run and stops there: what
+// comes after them (here a size change a Y4M cannot hold) is never reached.
+TEST_F(HostTest, FramesStopsAfterNPictures) {
+    struct Case {
+        const char* fixture;
+        std::string options;
+        size_t frames;
+    };
+    const std::vector<Case> cases = {
+        {"tiny_ipb_64x48.m2v", "", 1},
+        {"tiny_ipb_64x48.m2v", "", 5},
+        {"tiny_ipb_64x48.m2v", "", 60},  // more than there are
+        {"mpeg2_sizechange.m2v", "-o '" + dir + "/out.y4m'", 4},
+        {"ts_ipb_176x144.ts", "--start 0.3", 3},
+    };
+    for (const Case& c : cases) {
+        const std::string command = "decode " + Quoted(FixturePath(c.fixture)) + " " + c.options;
+        SCOPED_TRACE(command);
+        const HostRun all = Host(command + " --framemd5");
+        const HostRun some = Host(command + " --framemd5 --frames " + std::to_string(c.frames));
+        ASSERT_EQ(some.code, 0) << some.err;
+        const std::vector<Md5Line> whole = ParseFrameMd5(all.out), first = ParseFrameMd5(some.out);
+        ASSERT_EQ(first.size(), std::min(c.frames, whole.size()));
+        for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].md5, whole[i].md5);
+        EXPECT_NE(some.err.find(std::to_string(first.size()) + " pictures ("), std::string::npos)
+            << some.err;
+    }
+}
+
 // A wrong value is said alone, without the usage, and nothing is made of it.
 TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
     const std::string input = Quoted(FixturePath("tiny_ipb_64x48.m2v"));
@@ -276,6 +305,7 @@ TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
         {"decode " + input + " --stream 70000", "--stream 70000 is out of range (0 to 65535)"},
         {"decode " + input + " --pid 0x1fff0000000000000000", "--pid needs a number"},
         {"decode " + input + " --program", "--program needs a number"},
+        {"decode " + input + " --frames 0", "--frames takes a number of pictures, 1 or more"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
