@@ -22,9 +22,11 @@ struct DecodeOptions {
     int64_t frames = -1;       // --frames: how many pictures are written; -1 for all
     int64_t start = -1;        // --start, 100 ns units from the input's start; -1 for none
     std::string plugin;
+    bool quiet = false;        // nothing on standard error but errors, and no probe
 };
 
 int RunList(const std::string& plugin);
+int RunVersion(const std::string& plugin);
 int RunProbe(const DecodeOptions& options);
 int RunDecode(const DecodeOptions& options);
 

@@ -106,9 +106,10 @@ int RunDecode(const DecodeOptions& options) {
     if (const int code = OpenAndSearch(options, &setup); code != 0) return code;
 
     // The probe writes its lines on standard output, which a Y4M or the
-    // framemd5 lines on standard output must have to themselves.
-    const Configuration c = Configure(setup, !toStdout && !options.frameMd5);
-    SayWhatIsDecoded(setup, c);
+    // framemd5 lines on standard output must have to themselves; a quiet
+    // run wants none of them.
+    const Configuration c = Configure(setup, !toStdout && !options.frameMd5 && !options.quiet);
+    if (!options.quiet) SayWhatIsDecoded(setup, c);
     std::string error;
     Sinks sinks;
     if (!MakeSinks(options, c.format, &sinks, &error)) {
@@ -133,7 +134,7 @@ int RunDecode(const DecodeOptions& options) {
     }
     DecodeTally tally;
     bool written = DecodeAll(*setup.decoder, handle, *setup.reader, setup.lead, start, sinks,
-                             &tally, &error);
+                             options.quiet, &tally, &error);
     setup.decoder->destroyDecoder(handle);
     if (written && start.sought && tally.pictures == 0) {
         error = "the input has no pictures from " + StartText(options.start) + " on";
@@ -145,6 +146,7 @@ int RunDecode(const DecodeOptions& options) {
         Complain(error);
         return kExitInput;
     }
+    if (options.quiet) return 0;
     const double seconds = tally.decoderSeconds;
     std::fprintf(stderr,
                  "%" PRId64 " pictures (%" PRId64 " repeats, %" PRId64

@@ -36,9 +36,9 @@ private:
 
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                const PictureRange& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
-               DecodeTally* tally, std::string* error) {
+               bool quiet, DecodeTally* tally, std::string* error) {
     RepeatCounter repeats;
-    ProgressBar progress;
+    ProgressBar progress(!quiet);
     bool failed = false;
     // Pictures before the seek's first key frame may refer to pictures
     // before the seek point, and are not written.

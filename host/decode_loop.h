@@ -36,10 +36,11 @@ struct PictureRange {
 // pictures from the start point on to the sinks; those before it are only
 // counted. The first sample pushed, when it has no time code, gets the
 // input's start time (a raw stream starts at 0, as players start one).
-// Once the count is written, nothing more is pushed.
+// Once the count is written, nothing more is pushed. A progress bar shows
+// on a terminal unless quiet.
 // False, with the reason, when a sink fails or the run is interrupted.
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                const PictureRange& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
-               DecodeTally* tally, std::string* error);
+               bool quiet, DecodeTally* tally, std::string* error);
 
 #endif

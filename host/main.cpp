@@ -18,6 +18,7 @@ const char kUsage[] =
     "Usage: mpegvideo-host list [--plugin PATH]\n"
     "  or:  mpegvideo-host probe FILE [STREAM] [--plugin PATH]\n"
     "  or:  mpegvideo-host decode FILE [STREAM] [OPTION]...\n"
+    "  or:  mpegvideo-host --version [--plugin PATH]\n"
     "Runs the mpegvideo plug-in as a media application does: lists its decoders,\n"
     "probes the video of a file, or decodes it.\n"
     "\n"
@@ -43,8 +44,14 @@ const char kUsage[] =
     "  --frames N               stop after N pictures\n"
     "  --sample-size N          push an elementary stream in samples of N bytes\n"
     "                           (default 16384)\n"
+    "  -q, --quiet              print nothing on standard error but errors; the\n"
+    "                           decoder is configured from the container or the\n"
+    "                           stream's own header, without the plug-in's probe\n"
+    "                           and its lines\n"
     "  --plugin PATH            load this plug-in\n"
-    "  -h, --help               print this help\n";
+    "  -h, --help               print this help\n"
+    "  --version                print the version, the plug-in's path and\n"
+    "                           libmpeg2's version\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "mpegvideo-host: %s\n", problem.c_str());
@@ -81,7 +88,7 @@ int Run(int argc, char** argv) {
             return 0;
         }
     }
-    if (command != "list" && command != "probe" && command != "decode") {
+    if (command != "list" && command != "probe" && command != "decode" && command != "--version") {
         return Usage("unknown command " + command);
     }
     DecodeOptions options;
@@ -136,6 +143,8 @@ int Run(int argc, char** argv) {
                 return Refuse("--sample-size takes 1 to 67108864 bytes");
             }
             options.sampleSize = int(number);
+        } else if (argument == "-q" || argument == "--quiet") {
+            options.quiet = true;
         } else if (IsOption(argv[i])) {
             return Usage("unknown option " + argument);
         } else if (options.input.empty()) {
@@ -146,6 +155,10 @@ int Run(int argc, char** argv) {
     }
     if ((options.stream.index >= 0) + (options.stream.pid >= 0) + (options.stream.program >= 0) > 1) {
         return Usage("choose the stream one way: --stream, --pid or --program");
+    }
+    if (command == "--version") {
+        if (!options.input.empty()) return Usage("--version takes no file");
+        return RunVersion(options.plugin);
     }
     if (command == "list") {
         if (!options.input.empty()) return Usage("list takes no file");

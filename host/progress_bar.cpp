@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
-ProgressBar::ProgressBar()
-    : enabled(isatty(fileno(stderr)) != 0),
+ProgressBar::ProgressBar(bool wanted)
+    : enabled(wanted && isatty(fileno(stderr)) != 0),
       start(std::chrono::steady_clock::now()),
       last(start) {}
 

@@ -1,5 +1,5 @@
 // A one-line progress bar on standard error, drawn only when it is a
-// terminal and at most ten times a second.
+// terminal (and wanted) and at most ten times a second.
 #ifndef MPEGVIDEO_HOST_PROGRESS_BAR_H
 #define MPEGVIDEO_HOST_PROGRESS_BAR_H
 
@@ -8,7 +8,7 @@
 
 class ProgressBar {
 public:
-    ProgressBar();
+    explicit ProgressBar(bool wanted);
     void Update(int64_t pictures, double fraction);
     void Finish();
 

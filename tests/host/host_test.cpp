@@ -289,6 +289,47 @@ TEST_F(HostTest, FramesStopsAfterNPictures) {
     }
 }
 
+// -q: the same outputs without the probe's lines or anything on standard
+// error, but for errors.
+TEST_F(HostTest, QuietRunsSayNothingButErrors) {
+    const std::string y4m = " -o '" + dir + "/out.y4m'";
+    for (const char* fixture : {"tiny_ipb_64x48.m2v", "mpeg1_ipb_352x240.m1v",
+                                "mpeg2_interlaced_422_bff_80x48.m2v", "ts_ipb_176x144.ts",
+                                "ps_ipb_176x144.vob"}) {
+        const std::string command = "decode " + Quoted(FixturePath(fixture)) + y4m;
+        SCOPED_TRACE(command);
+        ASSERT_EQ(Host(command).code, 0);
+        const std::string expected = Slurp(dir + "/out.y4m");
+        for (const char* quiet : {" -q", " --quiet"}) {
+            const HostRun run = Host(command + quiet);
+            EXPECT_EQ(run.code, 0);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(Slurp(dir + "/out.y4m"), expected);
+        }
+    }
+    const HostRun missing = Host("decode -q '" + dir + "/missing.m2v'" + y4m);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+TEST_F(HostTest, VersionNamesTheProjectThePluginAndLibmpeg2) {
+    const std::string plugin = dir + "/none.so";
+    struct Case {
+        std::string arguments;
+        std::string plugin;
+    };
+    for (const Case& c : {Case{"--version", MPEGVIDEO_PLUGIN_PATH},
+                          Case{"--version --plugin '" + plugin + "'", plugin}}) {
+        SCOPED_TRACE(c.arguments);
+        const HostRun run = Host(c.arguments);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, "mpegvideo-host " MPEGVIDEO_PROJECT_VERSION "\nplug-in: " + c.plugin +
+                               "\nlibmpeg2 0.5.1\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 // A wrong value is said alone, without the usage, and nothing is made of it.
 TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
     const std::string input = Quoted(FixturePath("tiny_ipb_64x48.m2v"));
