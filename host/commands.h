@@ -16,6 +16,7 @@ struct DecodeOptions {
     StreamChoice stream;
     std::string y4m;           // "" for none, "-" for standard output
     bool frameMd5 = false;
+    bool md5 = false;          // one MD5 of all pictures
     std::string pngDirectory;  // "" for none
     std::string contactSheet;  // "" for none
     int sampleSize = 16384;

@@ -56,6 +56,7 @@ bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, Sinks*
     };
     if (!options.y4m.empty() && !add(MakeY4mSink(options.y4m, format, error), "")) return false;
     if (options.frameMd5) add(MakeFrameMd5Sink(format), "");
+    if (options.md5) add(MakeMd5Sink(), "");
     if (!options.pngDirectory.empty() &&
         !add(MakePngSink(options.pngDirectory, error), "this build writes no PNG pictures")) {
         return false;
@@ -91,8 +92,8 @@ std::string StartText(int64_t start) {
 
 int RunDecode(const DecodeOptions& options) {
     const bool toStdout = options.y4m == "-";
-    if (toStdout && options.frameMd5) {
-        Complain("--framemd5 and -o - both write to standard output; choose one");
+    if (toStdout + options.frameMd5 + options.md5 > 1) {
+        Complain("-o -, --framemd5 and --md5 all write to standard output; choose one");
         return kExitInput;
     }
     for (const std::string& output : {options.y4m, options.contactSheet}) {
@@ -106,9 +107,10 @@ int RunDecode(const DecodeOptions& options) {
     if (const int code = OpenAndSearch(options, &setup); code != 0) return code;
 
     // The probe writes its lines on standard output, which a Y4M or the
-    // framemd5 lines on standard output must have to themselves; a quiet
+    // MD5 lines on standard output must have to themselves; a quiet
     // run wants none of them.
-    const Configuration c = Configure(setup, !toStdout && !options.frameMd5 && !options.quiet);
+    const Configuration c =
+        Configure(setup, !toStdout && !options.frameMd5 && !options.md5 && !options.quiet);
     if (!options.quiet) SayWhatIsDecoded(setup, c);
     std::string error;
     Sinks sinks;

@@ -32,6 +32,8 @@ const char kUsage[] =
     "Options:\n"
     "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
     "  --framemd5               print ffmpeg's framemd5 lines on standard output\n"
+    "  --md5                    print one MD5 of all pictures on standard output,\n"
+    "                           as dav1d's md5 output\n"
     "  --png DIR                write one PNG per picture into DIR\n"
     "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n"
     "  --start TIME             seek to the key frame before TIME (seconds, or\n"
@@ -109,6 +111,8 @@ int Run(int argc, char** argv) {
             options.y4m = v;
         } else if (argument == "--framemd5") {
             options.frameMd5 = true;
+        } else if (argument == "--md5") {
+            options.md5 = true;
         } else if (argument == "--png") {
             if ((v = value()) == nullptr) return Refuse("--png needs a folder");
             options.pngDirectory = v;

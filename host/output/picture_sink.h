@@ -33,6 +33,8 @@ std::unique_ptr<PictureSink> MakeY4mSink(const std::string& path, const PictureF
                                          std::string* error);
 // ffmpeg's framemd5 layout, time base 1/10000000, on standard output.
 std::unique_ptr<PictureSink> MakeFrameMd5Sink(const PictureFormat& format);
+// One MD5 of all the pictures, on standard output.
+std::unique_ptr<PictureSink> MakeMd5Sink();
 // Null, with *error empty, when this build has no picture writers.
 std::unique_ptr<PictureSink> MakePngSink(const std::string& directory, std::string* error);
 std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path,

@@ -289,6 +289,31 @@ TEST_F(HostTest, FramesStopsAfterNPictures) {
     }
 }
 
+// --md5 is the digest of the Y4M's pictures back to back, alone on
+// standard output.
+TEST_F(HostTest, Md5IsOneDigestOfEveryPicture) {
+    for (const char* fixture : {"tiny_ipb_64x48.m2v", "m2v_721x480.m2v", "ps_ipb_176x144.vob"}) {
+        const std::string input = Quoted(FixturePath(fixture));
+        SCOPED_TRACE(fixture);
+        ASSERT_EQ(Host("decode " + input + " -o '" + dir + "/out.y4m'").code, 0);
+        const std::string y4m = Slurp(dir + "/out.y4m");
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(y4m.c_str(), "YUV4MPEG2 W%d H%d", &width, &height), 2);
+        const size_t size = size_t(width) * height + 2 * size_t((width + 1) / 2) * ((height + 1) / 2);
+        std::string pictures;
+        for (size_t frame = y4m.find('\n') + 1; frame < y4m.size(); frame += 6 + size) {
+            pictures += y4m.substr(frame + 6, size);
+        }
+        const HostRun run = Host("decode " + input + " --md5");
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, Md5Hex(reinterpret_cast<const uint8_t*>(pictures.data()), pictures.size()) +
+                               "\n");
+    }
+    const HostRun both = Host("decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --md5 --framemd5");
+    EXPECT_EQ(both.code, 1);
+    EXPECT_NE(both.err.find("choose one"), std::string::npos) << both.err;
+}
+
 // -q: the same outputs without the probe's lines or anything on standard
 // error, but for errors.
 TEST_F(HostTest, QuietRunsSayNothingButErrors) {
