@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "host/output/output_file.h"
@@ -106,17 +107,16 @@ public:
         cairo_destroy(cr);
         ReleaseFontCaches();
         cairo_surface_flush(sheet.get());
-        const bool encoded = WritePng(file.Stream(), cairo_image_surface_get_width(sheet.get()),
-                                      cairo_image_surface_get_height(sheet.get()),
-                                      cairo_image_surface_get_data(sheet.get()),
-                                      cairo_image_surface_get_stride(sheet.get()),
-                                      PixelLayout::kBgrx32);
-        if (!file.Close(error)) return false;
-        if (!encoded) {
-            *error = "cannot encode the contact sheet";
+        const int failure = WritePng(file.Stream(), cairo_image_surface_get_width(sheet.get()),
+                                     cairo_image_surface_get_height(sheet.get()),
+                                     cairo_image_surface_get_data(sheet.get()),
+                                     cairo_image_surface_get_stride(sheet.get()),
+                                     PixelLayout::kBgrx32);
+        if (failure != 0) {
+            *error = std::string("cannot encode the contact sheet: ") + std::strerror(failure);
             return false;
         }
-        return true;
+        return file.Close(error);
     }
 
     bool Commit(std::string* error) override { return file.Commit(error); }

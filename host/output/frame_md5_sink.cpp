@@ -1,5 +1,7 @@
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "host/output/md5_hash.h"
 #include "host/output/picture_rows.h"
@@ -21,6 +23,7 @@ public:
                         "#dimensions 0: %dx%d\n#sar 0: %d/%d\n"
                         "#stream#, dts,        pts, duration,     size, hash\n",
                         frame.width, frame.height, sar.numerator, sar.denominator);
+            Check();
         }
         ForEachRow(frame, [&](const uint8_t* bytes, size_t size) {
             md5.Add(bytes, size);
@@ -29,17 +32,27 @@ public:
         std::printf("0, %10" PRId64 ", %10" PRId64 ", %8d, %8lu, %s\n", frame.presentationTime,
                     frame.presentationTime, frame.duration,
                     static_cast<unsigned long>(I420Size(frame)), md5.Hex().c_str());
+        Check();
         return true;
     }
 
     bool Finish(std::string* error) override {
-        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-        *error = "cannot write to standard output";
+        if (std::fflush(stdout) != 0 && failure == 0) failure = errno;
+        Check();
+        if (failure == 0) return true;
+        *error = std::string("cannot write to standard output: ") + std::strerror(failure);
         return false;
     }
 
 private:
+    // The reason is that of the write that failed first: later calls may
+    // change errno.
+    void Check() {
+        if (failure == 0 && std::ferror(stdout)) failure = errno != 0 ? errno : EIO;
+    }
+
     PictureFormat format;
+    int failure = 0;
     Md5Hash md5;
 };
 

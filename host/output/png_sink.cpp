@@ -37,14 +37,13 @@ public:
         }
         OutputFile file;
         if (!file.Open(path, error)) return false;
-        const bool encoded =
-            WritePng(file.Stream(), frame.width, frame.height, rgb.data(), frame.width * 3,
-                     PixelLayout::kRgb24);
-        if (!file.Close(error)) return false;
-        if (!encoded) {
-            *error = "cannot encode " + path;
+        const int failure = WritePng(file.Stream(), frame.width, frame.height, rgb.data(),
+                                     frame.width * 3, PixelLayout::kRgb24);
+        if (failure != 0) {
+            *error = "cannot encode " + path + ": " + std::strerror(failure);
             return false;
         }
+        if (!file.Close(error)) return false;
         files.push_back(std::move(file));
         return true;
     }

@@ -8,8 +8,9 @@
 
 enum class PixelLayout { kRgb24, kBgrx32 };  // 3 bytes R, G, B; 4 bytes B, G, R, unused (cairo)
 
-// False when libpng fails; the file's own errors show when it is closed.
-bool WritePng(FILE* file, int width, int height, const uint8_t* pixels, int pitch,
-              PixelLayout layout);
+// 0, else the system's error code of the write that failed (EIO when
+// libpng failed of itself).
+int WritePng(FILE* file, int width, int height, const uint8_t* pixels, int pitch,
+             PixelLayout layout);
 
 #endif

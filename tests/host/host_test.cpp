@@ -289,6 +289,32 @@ TEST_F(HostTest, FramesStopsAfterNPictures) {
     }
 }
 
+// A write that fails says the system's reason, whichever output it is.
+TEST_F(HostTest, WriteErrorsSayTheSystemsReason) {
+    const std::string host = std::string("'") + MPEGVIDEO_HOST_PATH + "' decode " +
+                             Quoted(FixturePath("tiny_ipb_64x48.m2v"));
+    const std::string pictures = dir + "/pictures";
+    ASSERT_EQ(std::system(("mkdir '" + pictures + "' && ln -s /dev/full '" + pictures +
+                           "/000002.png'").c_str()), 0);
+    struct Case {
+        std::string command;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {host + " --contact-sheet /dev/full", "cannot encode the contact sheet: "},
+        {host + " --png '" + pictures + "'", "cannot encode " + pictures + "/000002.png: "},
+        {host + " --framemd5 >/dev/full", "cannot write to standard output: "},
+        {host + " --md5 >/dev/full", "cannot write to standard output: "},
+        {host + " -o - >/dev/full", "cannot write to standard output: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const HostRun run = Host(c.command, "/dev/null", Stdin::kFile, false);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(c.says + "No space left on device\n"), std::string::npos) << run.err;
+    }
+}
+
 // --md5 is the digest of the Y4M's pictures back to back, alone on
 // standard output.
 TEST_F(HostTest, Md5IsOneDigestOfEveryPicture) {
