@@ -12,30 +12,46 @@
 
 namespace {
 
+// The Windows build has no media module: no containers, so no stream to
+// choose, and no PNG writers. Its help and its checks leave them out.
+#ifdef _WIN32
+constexpr bool kMedia = false;
+#define MEDIA_ONLY(text) ""
+#else
+constexpr bool kMedia = true;
+#define MEDIA_ONLY(text) text
+#endif
+
 // In the shape help2man reads (Usage and or lines, an option table): the
 // man page is made from it.
 const char kUsage[] =
     "Usage: mpegvideo-host list [--plugin PATH]\n"
-    "  or:  mpegvideo-host probe FILE [STREAM] [--plugin PATH]\n"
-    "  or:  mpegvideo-host decode FILE [STREAM] [OPTION]...\n"
+    "  or:  mpegvideo-host probe FILE " MEDIA_ONLY("[STREAM] ") "[--plugin PATH]\n"
+    "  or:  mpegvideo-host decode FILE " MEDIA_ONLY("[STREAM] ") "[OPTION]...\n"
     "  or:  mpegvideo-host --version [--plugin PATH]\n"
     "Runs the mpegvideo plug-in as a media application does: lists its decoders,\n"
     "probes the video of a file, or decodes it.\n"
     "\n"
+#ifdef _WIN32
+    "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv); this build\n"
+    "reads no program or transport streams. FILE may be a pipe, and - is\n"
+    "standard input. The plug-in defaults to the one beside this program.\n"
+#else
     "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv), or a program\n"
     "or transport stream (.mpg .vob .ts .m2ts), of which libavformat's best\n"
     "MPEG-1/2 video stream is decoded unless STREAM chooses another: --stream N\n"
     "(the stream's index, as probe lists them), --pid PID or --program N\n"
     "(transport streams). FILE may be a pipe or a FIFO, and - is standard input.\n"
     "The plug-in defaults to the one beside this program.\n"
+#endif
     "\n"
     "Options:\n"
     "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
     "  --framemd5               print ffmpeg's framemd5 lines on standard output\n"
     "  --md5                    print one MD5 of all pictures on standard output,\n"
     "                           as dav1d's md5 output\n"
-    "  --png DIR                write one PNG per picture into DIR\n"
-    "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n"
+    MEDIA_ONLY("  --png DIR                write one PNG per picture into DIR\n"
+               "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n")
     "  --start TIME             seek to the key frame before TIME (seconds, or\n"
     "                           h:mm:ss.mmm, counted from the file's first picture\n"
     "                           as ffmpeg's -ss counts) and write the pictures from\n"
@@ -46,10 +62,10 @@ const char kUsage[] =
     "  --frames N               stop after N pictures\n"
     "  --sample-size N          push an elementary stream in samples of N bytes\n"
     "                           (default 16384)\n"
-    "  -q, --quiet              print nothing on standard error but errors; the\n"
-    "                           decoder is configured from the container or the\n"
-    "                           stream's own header, without the plug-in's probe\n"
-    "                           and its lines\n"
+    "  -q, --quiet              print nothing on standard error but errors, and do\n"
+    "                           not call the plug-in's probe (nor print its lines):\n"
+    "                           the decoder is set up from " MEDIA_ONLY("the container, else\n"
+    "                           from ") "the stream's own header\n"
     "  --plugin PATH            load this plug-in\n"
     "  -h, --help               print this help\n"
     "  --version                print the version, the plug-in's path and\n"
@@ -113,6 +129,12 @@ int Run(int argc, char** argv) {
             options.frameMd5 = true;
         } else if (argument == "--md5") {
             options.md5 = true;
+        } else if (!kMedia && (argument == "--png" || argument == "--contact-sheet")) {
+            return Refuse("this build writes no PNG pictures: " + argument + " is not there");
+        } else if (!kMedia &&
+                   (argument == "--stream" || argument == "--pid" || argument == "--program")) {
+            return Refuse("this build reads elementary streams alone: " + argument +
+                          " is not there");
         } else if (argument == "--png") {
             if ((v = value()) == nullptr) return Refuse("--png needs a folder");
             options.pngDirectory = v;
