@@ -20,6 +20,10 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LIBMPEG2.txt
                 ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(FILES ${MPEGVIDEO_LIBMPEG2_TARBALL} DESTINATION . RENAME libmpeg2-0.5.1.tar.gz)
+  # For those who write a host: the boundary headers, as the .deb has them,
+  # and a host in C that the Windows tree builds and tests.
+  install(FILES plugin/records.h plugin/decoder_info.h DESTINATION include/plugin)
+  install(FILES packaging/windows/example_host.c DESTINATION example)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mpegvideo-${PROJECT_VERSION}-win32)
 else()
