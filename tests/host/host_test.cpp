@@ -416,6 +416,8 @@ TEST_F(HostTest, HelpIsUsageOnStandardOutput) {
         const HostRun run = Host(arguments);
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out.substr(0, 6), "Usage:");
+        EXPECT_NE(run.out.find("libavformat's best\nMPEG-1/2 video stream is decoded"),
+                  std::string::npos);
         EXPECT_EQ(run.err, "");
     }
 }
