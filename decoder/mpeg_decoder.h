@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "decoder/band_decoders.h"
+#include "decoder/bands/band_decoders.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/plane_repacker.h"

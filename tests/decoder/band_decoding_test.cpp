@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "decoder/band_decoders.h"
-#include "decoder/band_split.h"
+#include "decoder/bands/band_decoders.h"
+#include "decoder/bands/band_split.h"
+#include "decoder/bands/worker_pool.h"
 #include "decoder/mpeg_decoder.h"
-#include "decoder/worker_pool.h"
 #include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"

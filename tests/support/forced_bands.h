@@ -3,7 +3,7 @@
 #ifndef MPEGVIDEO_TESTS_SUPPORT_FORCED_BANDS_H
 #define MPEGVIDEO_TESTS_SUPPORT_FORCED_BANDS_H
 
-#include "decoder/band_decoders.h"
+#include "decoder/bands/band_decoders.h"
 
 class ForcedBands {
 public:

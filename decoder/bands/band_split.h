@@ -1,8 +1,8 @@
 // Where a picture's rows of macroblocks are cut into bands, one per band
 // decoder, so that the bands end about together. The cut never changes a
 // picture, only how fast it is decoded.
-#ifndef MPEGVIDEO_DECODER_BAND_SPLIT_H
-#define MPEGVIDEO_DECODER_BAND_SPLIT_H
+#ifndef MPEGVIDEO_DECODER_BANDS_BAND_SPLIT_H
+#define MPEGVIDEO_DECODER_BANDS_BAND_SPLIT_H
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "decoder/worker_pool.h"
+#include "decoder/bands/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "decoder/band_decoders.h"
+#include "decoder/bands/band_decoders.h"
 
 #include <algorithm>
 #include <atomic>

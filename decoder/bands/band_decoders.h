@@ -6,18 +6,18 @@
 // before its references are whole. Every slice belongs to exactly one band
 // (an MPEG-1 slice that runs on into the next rows, to the band of its first
 // row), so the pictures are those of one decoder, whatever the bands.
-#ifndef MPEGVIDEO_DECODER_BAND_DECODERS_H
-#define MPEGVIDEO_DECODER_BAND_DECODERS_H
+#ifndef MPEGVIDEO_DECODER_BANDS_BAND_DECODERS_H
+#define MPEGVIDEO_DECODER_BANDS_BAND_DECODERS_H
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "decoder/band_split.h"
+#include "decoder/bands/band_split.h"
+#include "decoder/bands/worker_pool.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
-#include "decoder/worker_pool.h"
 
 class BandDecoders {
 public:

@@ -2,8 +2,8 @@
 // picture in bands, so that many decoders together never run more threads
 // than the process has cores. The threads exist only while some decoder
 // holds a lease: the last one to go joins them.
-#ifndef MPEGVIDEO_DECODER_WORKER_POOL_H
-#define MPEGVIDEO_DECODER_WORKER_POOL_H
+#ifndef MPEGVIDEO_DECODER_BANDS_WORKER_POOL_H
+#define MPEGVIDEO_DECODER_BANDS_WORKER_POOL_H
 
 #include <condition_variable>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "decoder/band_split.h"
+#include "decoder/bands/band_split.h"
 
 #include <algorithm>
 
