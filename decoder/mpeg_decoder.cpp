@@ -19,7 +19,7 @@ MpegDecoder::MpegDecoder(const DecoderConfig& config) {
     workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
     workCapacity = kInitialWorkCapacity;
     frame.reset(new DecodedFrame{});
-    library.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
+    bandDecoders.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
 
     frame->fixed1 = 1;
     frame->fixed2 = 2;
@@ -49,7 +49,7 @@ void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCod
     if (payload == nullptr || count <= 0) return;
     stream.ReserveTimeCode();
     const int32_t heldBefore = stream.GetSize();
-    if (library->Count() == 1) {
+    if (bandDecoders->Count() == 1) {
         stream.Write(payload, count);
         stream.PushTimeCode(timeCode, count);
         return;
@@ -87,15 +87,15 @@ void MpegDecoder::NoteStartCodes(const uint8_t* payload, int32_t count, int32_t 
 }
 
 int32_t MpegDecoder::HandableBytes() const {
-    return library->Count() > 1 ? bytesToSliceEnd : stream.GetSize();
+    return bandDecoders->Count() > 1 ? bytesToSliceEnd : stream.GetSize();
 }
 
 void MpegDecoder::Reset() {
-    if (library->Count() > 1) ParseHeldBackBytes();
+    if (bandDecoders->Count() > 1) ParseHeldBackBytes();
     if (sequenceSwitchPending) {
         FinishSequenceSwitch();
     } else {
-        library->Reset(0);
+        bandDecoders->Reset(0);
     }
     libraryWantsData = false;
     DropHeldInput();
@@ -129,21 +129,21 @@ void MpegDecoder::ParseHeldBackBytes() {
 // next GetNextFrame: the picture returned last may be in the old ones, and
 // stays valid until then.
 void MpegDecoder::FinishSequenceSwitch() {
-    library->Parse();  // STATE_SEQUENCE
+    bandDecoders->Parse();  // STATE_SEQUENCE
     sequenceSwitchPending = false;
-    if (FrameBuffers::BytesFor(*library->Info()->sequence) > kMaxFrameBufferBytes) {
-        library->Reset(1);  // skipped, as in SkipSequence
+    if (FrameBuffers::BytesFor(*bandDecoders->Info()->sequence) > kMaxFrameBufferBytes) {
+        bandDecoders->Reset(1);  // skipped, as in SkipSequence
         return;
     }
     frameBuffersWanted = true;
-    library->Reset(0);
+    bandDecoders->Reset(0);
 }
 
 mpeg2_state_t MpegDecoder::Step() {
-    const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : library->Parse();
+    const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : bandDecoders->Parse();
     libraryWantsData = false;
     sequenceSwitchPending = state == STATE_INVALID_END;
-    const mpeg2_info_t& info = *library->Info();
+    const mpeg2_info_t& info = *bandDecoders->Info();
     switch (state) {
     case STATE_SEQUENCE:
         if (FrameBuffers::BytesFor(*info.sequence) > kMaxFrameBufferBytes) {
@@ -176,7 +176,7 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workBuffer.reset(new uint8_t[capacity]);
         workCapacity = static_cast<int32_t>(capacity);
     }
-    library->Reserve(static_cast<size_t>(held));
+    bandDecoders->Reserve(static_cast<size_t>(held));
     handedStartCodes.reserve(startCodes.size() - startCodesHanded);
     const int32_t moved = stream.Read(held, workBuffer.get());
     bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
@@ -192,13 +192,13 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         if (at >= heldFrom && at + 4 <= handedTo) handedStartCodes.push_back(static_cast<uint32_t>(at - heldFrom));
     }
     heldFrom += moved;
-    library->Buffer(workBuffer.get(), workBuffer.get() + moved, handedStartCodes);
+    bandDecoders->Buffer(workBuffer.get(), workBuffer.get() + moved, handedStartCodes);
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
     if (repeatPending == 1) return ReturnRepeat();
 
-    const mpeg2_info_t* info = library->Info();
+    const mpeg2_info_t* info = bandDecoders->Info();
     if (frameBuffersWanted) LendFrameBuffers(*info->sequence);
     for (;;) {
         const mpeg2_state_t state = Step();
@@ -239,19 +239,19 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
 // buffers for it, and hands it back the rest of the input: it then looks for
 // the next sequence header, skipping this sequence's pictures.
 void MpegDecoder::SkipSequence() {
-    const int32_t left = library->Left();
-    library->Reset(1);
+    const int32_t left = bandDecoders->Left();
+    bandDecoders->Reset(1);
     uint8_t* end = workBuffer.get() + workSize;
     // With no sequence known after the full reset, bands take these bytes
     // uncut: where their start codes lie is not needed.
-    library->Buffer(end - left, end, {});
+    bandDecoders->Buffer(end - left, end, {});
     pictureSinceEnd = false;
 }
 
 // libmpeg2 then allocates no frame buffers of its own for the sequence.
 void MpegDecoder::LendFrameBuffers(const mpeg2_sequence_t& sequence) {
     frameBuffers.Allocate(sequence);
-    library->LendFrames(frameBuffers);
+    bandDecoders->LendFrames(frameBuffers);
     frameBuffersWanted = false;
 }
 
@@ -260,7 +260,7 @@ void MpegDecoder::LendFrameBuffers(const mpeg2_sequence_t& sequence) {
 // held, as when all of a picture's slices are lost.
 void MpegDecoder::GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture) {
     if (info.sequence == nullptr) return;
-    library->StartPicture(*info.sequence, picture, OverrunsFrameBuffers(*info.sequence, picture));
+    bandDecoders->StartPicture(*info.sequence, picture, OverrunsFrameBuffers(*info.sequence, picture));
 }
 
 bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
@@ -270,7 +270,7 @@ bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
 }
 
 DecodedFrame* MpegDecoder::ReturnPicture(const mpeg2_info_t& info) {
-    const int32_t left = library->Left();
+    const int32_t left = bandDecoders->Left();
     const int32_t consumed = pendingBytes - left;
     pendingBytes = left;
 

@@ -50,8 +50,8 @@ public:
     void Reset();
 
     // The libmpeg2 decoders that share each picture (BandDecoders).
-    int BandCount() const { return library->Count(); }
-    int BandDivergences() const { return library->Divergences(); }
+    int BandCount() const { return bandDecoders->Count(); }
+    int BandDivergences() const { return bandDecoders->Divergences(); }
     bool RepeatPending() const { return repeatPending == 1; }
     int32_t WorkCapacity() const { return workCapacity; }
     const TimeCodeBufferStream& Stream() const { return stream; }
@@ -77,7 +77,7 @@ private:
     void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);
 
     FrameBuffers frameBuffers;
-    std::unique_ptr<BandDecoders> library;
+    std::unique_ptr<BandDecoders> bandDecoders;  // libmpeg2: one decoder, or one per band
     std::unique_ptr<DecodedFrame> frame;
     int32_t repeatPending = 0;
     int64_t lastTime = -1;
