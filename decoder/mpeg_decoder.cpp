@@ -5,7 +5,6 @@
 #include "decoder/field_picture_guard.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/time_stamping.h"
-#include "probe/start_code.h"
 
 namespace {
 
@@ -20,6 +19,7 @@ MpegDecoder::MpegDecoder(const DecoderConfig& config) {
     workCapacity = kInitialWorkCapacity;
     frame.reset(new DecodedFrame{});
     bandDecoders.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
+    bandInput = BandInput(bandDecoders->Count() > 1);
 
     frame->fixed1 = 1;
     frame->fixed2 = 2;
@@ -37,61 +37,18 @@ MpegDecoder::MpegDecoder(const DecoderConfig& config) {
 
 void MpegDecoder::DropHeldInput() {
     stream.Reset();
-    bytesToSliceEnd = 0;
-    scanState = 0xFFFFFFFF;
-    startCodes.clear();
-    startCodesHanded = 0;
-    heldFrom = 0;
-    pushedWhenDry = 0;
+    bandInput.Reset();
 }
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
     if (payload == nullptr || count <= 0) return;
     stream.ReserveTimeCode();
-    const int32_t heldBefore = stream.GetSize();
-    if (bandDecoders->Count() == 1) {
-        stream.Write(payload, count);
-        stream.PushTimeCode(timeCode, count);
-        return;
-    }
-    // The start codes are noted before the bytes are stored, and dropped
-    // again if the bytes cannot be: a failure stores nothing.
-    startCodes.erase(startCodes.begin(), startCodes.begin() + static_cast<ptrdiff_t>(startCodesHanded));
-    startCodesHanded = 0;
-    const size_t codesBefore = startCodes.size();
-    uint32_t state = scanState;
-    int32_t sliceEnd = bytesToSliceEnd;
-    try {
-        NoteStartCodes(payload, count, heldBefore, &state, &sliceEnd);
-        stream.Write(payload, count);
-    } catch (...) {
-        startCodes.resize(codesBefore);
-        throw;
-    }
+    bandInput.Write(stream, payload, count);
     stream.PushTimeCode(timeCode, count);
-    scanState = state;
-    bytesToSliceEnd = sliceEnd;
-}
-
-void MpegDecoder::NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
-                                 int32_t* sliceEnd) {
-    const int64_t payloadFrom = heldFrom + heldBefore;
-    const uint8_t* end = payload + count;
-    for (const uint8_t* p = payload; p < end;) {
-        p = FindStartCode(p, end, state);
-        if ((*state & 0xFFFFFF00) != 0x100) break;
-        startCodes.push_back(payloadFrom + (p - payload) - 4);
-        const uint32_t code = *state & 0xFF;
-        if (code == 0 || code >= 0xB0) *sliceEnd = heldBefore + static_cast<int32_t>(p - payload);
-    }
-}
-
-int32_t MpegDecoder::HandableBytes() const {
-    return bandDecoders->Count() > 1 ? bytesToSliceEnd : stream.GetSize();
 }
 
 void MpegDecoder::Reset() {
-    if (bandDecoders->Count() > 1) ParseHeldBackBytes();
+    ParseHeldBackBytes();
     if (sequenceSwitchPending) {
         FinishSequenceSwitch();
     } else {
@@ -107,14 +64,15 @@ void MpegDecoder::Reset() {
 // Before a reset: one decoder that had asked for more data would have parsed
 // the bytes held back here (slices and headers, but nothing that ends a
 // picture), choosing and filling frame buffers; so do the bands. Not the
-// bytes pushed after it asked: those it would never have seen.
+// bytes pushed after it asked: those it would never have seen. One decoder
+// holds none back.
 void MpegDecoder::ParseHeldBackBytes() {
-    if (!libraryWantsData || frameBuffersWanted || pushedWhenDry <= heldFrom) return;
-    bytesToSliceEnd = static_cast<int32_t>(pushedWhenDry - heldFrom);
+    if (!libraryWantsData || frameBuffersWanted || !bandInput.ReleaseHeldBack()) return;
     for (;;) {
         if (Step() != STATE_BUFFER) continue;
-        if (bytesToSliceEnd == 0) return;
-        HandBufferToLibrary(bytesToSliceEnd);
+        const int32_t held = bandInput.Handable(stream);
+        if (held == 0) return;
+        HandBufferToLibrary(held);
     }
 }
 
@@ -177,22 +135,10 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workCapacity = static_cast<int32_t>(capacity);
     }
     bandDecoders->Reserve(static_cast<size_t>(held));
-    handedStartCodes.reserve(startCodes.size() - startCodesHanded);
-    const int32_t moved = stream.Read(held, workBuffer.get());
-    bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
+    const int32_t moved = bandInput.Read(stream, held, workBuffer.get());
     workSize = moved;
     pendingBytes += moved;
-    // The start codes wholly within the bytes handed over (none are noted
-    // for one decoder); one cut by their end is in neither these nor the
-    // next.
-    handedStartCodes.clear();
-    const int64_t handedTo = heldFrom + moved;
-    for (; startCodesHanded < startCodes.size() && startCodes[startCodesHanded] < handedTo; ++startCodesHanded) {
-        const int64_t at = startCodes[startCodesHanded];
-        if (at >= heldFrom && at + 4 <= handedTo) handedStartCodes.push_back(static_cast<uint32_t>(at - heldFrom));
-    }
-    heldFrom += moved;
-    bandDecoders->Buffer(workBuffer.get(), workBuffer.get() + moved, handedStartCodes);
+    bandDecoders->Buffer(workBuffer.get(), workBuffer.get() + moved, bandInput.HandedStartCodes());
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
@@ -204,10 +150,10 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
         const mpeg2_state_t state = Step();
         switch (state) {
         case STATE_BUFFER: {
-            const int32_t held = HandableBytes();
+            const int32_t held = bandInput.Handable(stream);
             if (held <= 0) {
                 libraryWantsData = true;
-                pushedWhenDry = heldFrom + stream.GetSize();
+                bandInput.NoteDry(stream);
                 return nullptr;
             }
             HandBufferToLibrary(held);

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "decoder/bands/band_decoders.h"
+#include "decoder/bands/band_input.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/plane_repacker.h"
@@ -60,10 +60,7 @@ private:
     DecodedFrame* ReturnRepeat();
     bool HasPictureToShow(const mpeg2_info_t& info) const;
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
-    int32_t HandableBytes() const;
     void HandBufferToLibrary(int32_t held);
-    void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
-                        int32_t* sliceEnd);
     void ParseHeldBackBytes();
     void FinishSequenceSwitch();
     // One libmpeg2 step, with what each header it reaches needs before the
@@ -82,6 +79,7 @@ private:
     int32_t repeatPending = 0;
     int64_t lastTime = -1;
     TimeCodeBufferStream stream;
+    BandInput bandInput;  // what of the stream's bytes the decoders are handed
     std::unique_ptr<uint8_t[]> workBuffer;
     int32_t workCapacity = 0;
     int32_t workSize = 0;  // bytes of workBuffer last handed to libmpeg2
@@ -104,24 +102,6 @@ private:
     // The last step ended a sequence for one of another size or chroma
     // format, and libmpeg2 has yet to switch to it (FinishSequenceSwitch).
     bool sequenceSwitchPending = false;
-    // With bands, libmpeg2 gets the held bytes only up to the end of the last
-    // start code that ends a run of slices (a picture, GOP, sequence, end,
-    // extension or user data code): a picture's slices then reach it all at
-    // once and its bands decode side by side. One decoder could not return a
-    // picture before that code either.
-    int32_t bytesToSliceEnd = 0;  // held bytes up to the last such code
-    uint32_t scanState = 0xFFFFFFFF;
-    // With bands, where each start code found in the pushed bytes begins,
-    // counted from the first byte pushed since the input was last dropped:
-    // the bands' input is cut at them, and the bytes are scanned only once.
-    std::vector<int64_t> startCodes;
-    size_t startCodesHanded = 0;  // the first ones, in bytes handed over
-    int64_t heldFrom = 0;         // where the bytes held begin, counted alike
-    // Where the pushed bytes ended, counted alike, when libmpeg2 last asked
-    // for data and got none: one decoder had been handed all of them then,
-    // and none pushed since.
-    int64_t pushedWhenDry = 0;
-    std::vector<uint32_t> handedStartCodes;  // in the bytes last handed over, from their start
     PlaneRepacker repacker;
 };
 
