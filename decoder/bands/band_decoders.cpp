@@ -108,7 +108,14 @@ void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32
     // A picture whose slices have begun keeps the plan it began with.
     const mpeg2_sequence_t* sequence = Info()->sequence;
     planned = !inSlices && sequence != nullptr;
-    if (planned) Filter(start, end, *sequence, startCodes);
+    if (planned) {
+        uint32_t sliceBytes[kMaxSliceRows] = {};
+        IndexStartCodes(start, end, startCodes, sliceBytes);
+        MakePlans(*sequence, sliceBytes);
+        SliceCodes bands[kMaxBands];
+        PlannedSliceCodes(bands);
+        CopyInputs(start, end, bands);
+    }
     for (int band = 0; band < Count(); ++band) {
         if (planned) {
             uint8_t* copy = inputs[band].data();
@@ -171,11 +178,9 @@ const uint8_t* SliceEnd(const uint8_t* at, const uint8_t* next) {
 
 }  // namespace
 
-void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence,
-                          const std::vector<uint32_t>& startCodes) {
-    // The start codes, and the bytes of the slices of each row.
+void BandDecoders::IndexStartCodes(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes,
+                                   uint32_t* sliceBytes) {
     codes.clear();
-    uint32_t sliceBytes[kMaxSliceRows] = {};
     for (const uint32_t at : startCodes) codes.push_back(StartCode{start + at, nullptr, start[at + 3]});
     for (size_t i = 0; i < codes.size(); ++i) {
         StartCode& unit = codes[i];
@@ -184,25 +189,27 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
         unit.end = SliceEnd(unit.at, unit.end);
         sliceBytes[unit.code - 1] += static_cast<uint32_t>(unit.end - unit.at);
     }
-    MakePlans(sequence, sliceBytes);
+}
 
-    // The slice codes each decoder may be told to decode, whatever kind of
-    // picture comes: [first, last) over the plans.
-    int first[kMaxBands], last[kMaxBands];
+void BandDecoders::PlannedSliceCodes(SliceCodes* bands) const {
     for (int band = 0; band < Count(); ++band) {
-        first[band] = band == 0 ? 1 : kNoSlices;
-        last[band] = 0;
-        inputs[band].clear();
+        bands[band].first = band == 0 ? 1 : kNoSlices;
+        bands[band].last = 0;
     }
-    pieces.clear();
-    handedSize = static_cast<size_t>(end - start);
     for (int field = 0; field < (fieldsPlanned ? 2 : 1); ++field) {
         const Plan& plan = plans[field];
         for (int band = 0; band < plan.bands; ++band) {
-            if (band > 0) first[band] = std::min(first[band], plan.starts[band] + 1);
-            last[band] = std::max(last[band], band == plan.bands - 1 ? kNoSlices : plan.starts[band + 1] + 1);
+            if (band > 0) bands[band].first = std::min(bands[band].first, plan.starts[band] + 1);
+            bands[band].last =
+                std::max(bands[band].last, band == plan.bands - 1 ? kNoSlices : plan.starts[band + 1] + 1);
         }
     }
+}
+
+void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const SliceCodes* bands) {
+    for (auto& input : inputs) input.clear();
+    pieces.clear();
+    handedSize = static_cast<size_t>(end - start);
     const auto keep = [&](int band, const uint8_t* from, const uint8_t* to) {
         std::vector<uint8_t>& input = inputs[band];
         if (band == 0) pieces.push_back(Piece{input.size(), static_cast<size_t>(from - start)});
@@ -220,7 +227,7 @@ void BandDecoders::Filter(const uint8_t* start, const uint8_t* end, const mpeg2_
         const int code = static_cast<int>(codes[i].code);
         const bool slice = IsSlice(codes[i].code);
         for (int band = 0; band < Count(); ++band) {
-            const bool own = code >= first[band] && code < last[band];
+            const bool own = code >= bands[band].first && code < bands[band].last;
             if (slice && runOfSlices && !own) continue;
             keep(band, codes[i].at, codes[i].end);
             nextCode[band] = i + 1;

@@ -84,9 +84,22 @@ private:
     static void ParseBand(void* self, int band);
     // ParseBand on a worker, for a step in slices: notes when the band ended.
     static void DecodeBand(void* self, int band);
+    // The slice codes a decoder may be told to decode: [first, last).
+    struct SliceCodes {
+        int first;
+        int last;
+    };
+    // Fills `codes` from the start codes of [start, end), and adds the bytes
+    // of each row's slices to sliceBytes.
+    void IndexStartCodes(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes,
+                         uint32_t* sliceBytes);
     void MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes);
-    void Filter(const uint8_t* start, const uint8_t* end, const mpeg2_sequence_t& sequence,
-                const std::vector<uint32_t>& startCodes);
+    // The slice codes each decoder may be told to decode, whatever kind of
+    // picture comes: those of its band over the plans.
+    void PlannedSliceCodes(SliceCodes* bands) const;
+    // Each decoder's copy of [start, end): without the slices outside its
+    // band's codes, but for the first of each run of slices.
+    void CopyInputs(const uint8_t* start, const uint8_t* end, const SliceCodes* bands);
 
     std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
     std::unique_ptr<WorkerPool::Lease> lease;
