@@ -23,7 +23,7 @@ if(WIN32)
   # For those who write a host: the boundary headers, as the .deb has them,
   # and a host in C that the Windows tree builds and tests.
   install(FILES plugin/records.h plugin/decoder_info.h DESTINATION include/plugin)
-  install(FILES packaging/windows/example_host.c DESTINATION example)
+  install(FILES tests/plugin/c_host.c DESTINATION example RENAME example_host.c)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mpegvideo-${PROJECT_VERSION}-win32)
 else()
