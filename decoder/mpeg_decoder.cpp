@@ -11,6 +11,11 @@ namespace {
 // (width + 1) / 2, truncating toward zero, for any configured width.
 int32_t HalfWidth(int32_t width) { return static_cast<int32_t>((int64_t{width} + 1) / 2); }
 
+// Such a sequence is skipped rather than given frame buffers.
+bool BeyondTheCap(const mpeg2_sequence_t& sequence) {
+    return FrameBuffers::BytesFor(sequence) > MpegDecoder::kMaxFrameBufferBytes;
+}
+
 }  // namespace
 
 MpegDecoder::MpegDecoder(const DecoderConfig& config) {
@@ -89,7 +94,7 @@ void MpegDecoder::ParseHeldBackBytes() {
 void MpegDecoder::FinishSequenceSwitch() {
     bandDecoders->Parse();  // STATE_SEQUENCE
     sequenceSwitchPending = false;
-    if (FrameBuffers::BytesFor(*bandDecoders->Info()->sequence) > kMaxFrameBufferBytes) {
+    if (BeyondTheCap(*bandDecoders->Info()->sequence)) {
         bandDecoders->Reset(1);  // skipped, as in SkipSequence
         return;
     }
@@ -104,7 +109,7 @@ mpeg2_state_t MpegDecoder::Step() {
     const mpeg2_info_t& info = *bandDecoders->Info();
     switch (state) {
     case STATE_SEQUENCE:
-        if (FrameBuffers::BytesFor(*info.sequence) > kMaxFrameBufferBytes) {
+        if (BeyondTheCap(*info.sequence)) {
             SkipSequence();
         } else {
             frameBuffersWanted = true;
