@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "decoder/libmpeg2.h"
 #include "decoder/mpeg_decoder.h"
 #include "decoder/time_stamping.h"
 #include "tests/support/forced_bands.h"
@@ -23,38 +22,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// For each picture libmpeg2 releases for display, how many bytes of the
-// stream it had consumed then.
-std::vector<size_t> ReleasePositions(const Bytes& bytes) {
-    Bytes copy = bytes;
-    PrepareLibmpeg2();
-    mpeg2dec_t* decoder = mpeg2_init();
-    const mpeg2_info_t* info = mpeg2_info(decoder);
-    mpeg2_buffer(decoder, copy.data(), copy.data() + copy.size());
-    std::vector<size_t> positions;
-    for (;;) {
-        const mpeg2_state_t state = mpeg2_parse(decoder);
-        if (state == STATE_BUFFER) break;
-        if ((state == STATE_SLICE || state == STATE_END || state == STATE_INVALID_END) &&
-            info->display_fbuf && info->display_fbuf->buf[0]) {
-            positions.push_back(copy.size() - static_cast<size_t>(mpeg2_getpos(decoder)));
-        }
-    }
-    mpeg2_close(decoder);
-    return positions;
-}
-
 struct CutSample {
     size_t begin, end;
     int64_t timeCode;
 };
 
-// The model: each picture's time code from its bytes [from, to).
-std::vector<int64_t> ModelTimeCodes(const std::vector<CutSample>& samples, const std::vector<size_t>& positions) {
+// The model: each picture's time code from its bytes, from where libmpeg2
+// released the picture before to where it released this one.
+std::vector<int64_t> ModelTimeCodes(const std::vector<CutSample>& samples, const std::vector<Picture>& released) {
     std::vector<bool> taken(samples.size(), false);
     std::vector<int64_t> codes;
     size_t from = 0;
-    for (const size_t to : positions) {
+    for (const Picture& picture : released) {
+        if (picture.repeat) continue;
+        const size_t to = picture.released;
         int64_t code = -1;
         size_t head = 0;
         while (head < samples.size() && samples[head].end <= from) ++head;
@@ -79,15 +60,14 @@ TEST_P(TimeAttribution, EachPictureTakesTheTimeCodeOfItsBytes) {
     std::mt19937 random(31);
     for (const char* name : {"mpeg2_ipb_176x144.m2v", "mpeg2enc_pulldown_tff_352x480.m2v", "mpeg2_ipb_360x240.m2v"}) {
         const Bytes stream = WithSequenceEnd(Fixture(name));
-        const std::vector<size_t> positions = ReleasePositions(stream);
         const std::vector<Picture> released = DecodeWithLibmpeg2(stream);
         for (int round = 0; round < 12; ++round) {
             SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
             // Samples of 1 byte to 300 bytes or to 6 KB, so that many a
             // sample ends within a few bytes of a picture's end; one in four
-            // carries a time code, each
-            // far enough from any other (20 frames apart, over 5 and under
-            // 150 frames from whatever is expected) to be taken as it is.
+            // carries a time code, each far enough from any other (20 frames
+            // apart, over 5 and under 150 frames from whatever is expected)
+            // to be taken as it is.
             std::vector<CutSample> samples;
             for (size_t at = 0; at < stream.size();) {
                 const size_t size = std::min<size_t>(stream.size() - at, 1 + random() % (round % 2 ? 6000 : 300));
@@ -97,7 +77,7 @@ TEST_P(TimeAttribution, EachPictureTakesTheTimeCodeOfItsBytes) {
             }
             // A second output, of a picture that repeats its first field,
             // comes a frame after it and takes no time code.
-            const std::vector<int64_t> codes = ModelTimeCodes(samples, positions);
+            const std::vector<int64_t> codes = ModelTimeCodes(samples, released);
             std::vector<int64_t> expected;
             int64_t last = kNoTime;
             size_t next = 0;

@@ -107,6 +107,7 @@ std::vector<Picture> DecodeWithLibmpeg2(const std::vector<uint8_t>& bytes) {
         if ((state == STATE_SLICE || state == STATE_END || state == STATE_INVALID_END) &&
             info->display_fbuf && info->display_fbuf->buf[0]) {
             pictures.push_back(Pack(*info));
+            pictures.back().released = copy.size() - static_cast<size_t>(mpeg2_getpos(decoder));
             if (repeats) {
                 pictures.push_back(pictures.back());
                 pictures.back().repeat = true;

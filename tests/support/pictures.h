@@ -19,6 +19,9 @@ struct Picture {
     int64_t time = -1;
     int32_t duration = 0;
     bool repeat = false;  // the second output of a picture
+    // DecodeWithLibmpeg2 only: the bytes libmpeg2 had consumed when it
+    // released the picture.
+    size_t released = 0;
 };
 
 // Every picture alike: size, key mark, repeat, and md5 and time and
@@ -34,7 +37,7 @@ std::vector<std::string> Md5sOf(const std::vector<Picture>& pictures);
 Picture ReadRecord(const DecodedFrame& frame);
 
 // libmpeg2 driven directly on one buffer: every picture it releases for
-// display, with its chroma brought to 4:2:0 the plain way (pairs of samples
+// display, and where in the bytes it did, with its chroma brought to 4:2:0 the plain way (pairs of samples
 // averaged, within a field for interlaced pictures). `repeat` marks the
 // second output of a picture whose most recently decoded picture repeats its
 // top field first.
