@@ -1,5 +1,7 @@
 #include "decoder/bands/band_decoders.h"
 
+#include "decoder/bands/thread_cpu_time.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -7,6 +9,7 @@
 namespace {
 
 std::atomic<int> forcedCount{0};
+std::atomic<bool> forcedVarying{false};
 
 // Slice start codes run from 1 to 0xAF; a region [0xB0, 0xB0) holds none.
 constexpr int kNoSlices = 0xB0;
@@ -22,9 +25,12 @@ int BandDecoders::CountFor(int width, int height) {
     return static_cast<int>(std::min<int64_t>({WorkerPool::UsableCores(), kMaxBands, useful}));
 }
 
-void BandDecoders::ForceCount(int count) { forcedCount.store(std::max(count, 0)); }
+void BandDecoders::ForceCount(int count, bool varying) {
+    forcedCount.store(std::max(count, 0));
+    forcedVarying.store(varying);
+}
 
-BandDecoders::BandDecoders(int count) {
+BandDecoders::BandDecoders(int count) : choice(count) {
     count = std::clamp(count, 1, kMaxBands);
     decoders.reserve(count);
     states.assign(count, STATE_BUFFER);
@@ -48,23 +54,41 @@ void BandDecoders::ParseBand(void* context, int band) {
 }
 
 void BandDecoders::DecodeBand(void* context, int band) {
-    ParseBand(context, band);
     auto* self = static_cast<BandDecoders*>(context);
-    self->bandSeconds[band] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - self->stepStart).count();
+    // One band's threads need no watching, and the clock of a thread's CPU
+    // time is a system call.
+    const bool watched = self->plans[self->kind].bands > 1;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = watched ? ThreadCpuSeconds() : -1;
+    ParseBand(context, band);
+    const double cpuEnd = watched ? ThreadCpuSeconds() : -1;
+    const auto end = std::chrono::steady_clock::now();
+    self->bandSeconds[band] = std::chrono::duration<double>(end - self->stepStart).count();
+    self->bandCpu[band] = cpuStart < 0 || cpuEnd < 0 ? -1 : cpuEnd - cpuStart;
+    self->bandBusy[band] = std::chrono::duration<double>(end - start).count();
 }
 
 mpeg2_state_t BandDecoders::Parse() {
     if (Count() == 1) return mpeg2_parse(decoders[0].get());
     // Headers take next to nothing: only slices are worth the workers.
     if (inSlices) {
-        stepStart = std::chrono::steady_clock::now();
-        WorkerPool::Run(&BandDecoders::DecodeBand, this, Count());
-        // A step that took a picture's slices from the first to the last
-        // shows how long each band took.
         const Plan& plan = plans[kind];
-        if (firstStepOfPicture && states[0] != STATE_BUFFER && plan.bands > 1) {
-            pace.Learn(plan.bands, plan.costs, bandSeconds);
+        stepStart = std::chrono::steady_clock::now();
+        if (plan.bands > 1) {
+            WorkerPool::Run(&BandDecoders::DecodeBand, this, plan.bands);
+        } else {
+            DecodeBand(this, 0);
+        }
+        // The decoders without a band only pass over the slices: not worth
+        // a worker's wake-up.
+        for (int band = plan.bands; band < Count(); ++band) ParseBand(this, band);
+        // A step that took a picture's slices from the first to the last
+        // shows how long each band took, and the picture.
+        if (firstStepOfPicture && states[0] != STATE_BUFFER) {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
+            if (plan.bands > 1) pace.Learn(plan.bands, plan.costs, bandSeconds);
+            if (!forcedCount.load()) choice.Learn(chosen, pictureKind, seconds, Running(plan.bands));
         }
         firstStepOfPicture = false;
     } else {
@@ -89,7 +113,7 @@ void BandDecoders::Reserve(size_t size) {
 
 int32_t BandDecoders::Left() const {
     const int32_t left = mpeg2_getpos(decoders[0].get());
-    if (!planned) return left;
+    if (!firstCopied) return left;
     // The first piece of the copy that holds the position; the position is
     // told in the bytes handed over.
     const size_t position = inputs[0].size() - static_cast<size_t>(left);
@@ -108,22 +132,37 @@ void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32
     // A picture whose slices have begun keeps the plan it began with.
     const mpeg2_sequence_t* sequence = Info()->sequence;
     planned = !inSlices && sequence != nullptr;
+    firstCopied = false;
     if (planned) {
         uint32_t sliceBytes[kMaxSliceRows] = {};
         IndexStartCodes(start, end, startCodes, sliceBytes);
         MakePlans(*sequence, sliceBytes);
+        // On one band, the first decoder decodes every slice: it is given
+        // the bytes themselves, as it would be alone.
+        firstCopied = plans[0].bands > 1 || (fieldsPlanned && plans[1].bands > 1);
         SliceCodes bands[kMaxBands];
         PlannedSliceCodes(bands);
         CopyInputs(start, end, bands);
     }
     for (int band = 0; band < Count(); ++band) {
-        if (planned) {
+        if (planned && (band > 0 || firstCopied)) {
             uint8_t* copy = inputs[band].data();
             mpeg2_buffer(decoders[band].get(), copy, copy + inputs[band].size());
         } else {
             mpeg2_buffer(decoders[band].get(), start, end);
         }
     }
+}
+
+double BandDecoders::Running(int bands) const {
+    double ran = 0;
+    double busy = 0;
+    for (int band = 0; band < bands; ++band) {
+        if (bandCpu[band] < 0) return 1;
+        ran += bandCpu[band];
+        busy += bandBusy[band];
+    }
+    return busy > 0 ? std::min(1.0, ran / busy) : 1;
 }
 
 void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes) {
@@ -133,12 +172,18 @@ void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* s
     // A progressive sequence has frame pictures only; should a field picture
     // come all the same, its bands miss slices, as damaged pictures do.
     fieldsPlanned = (sequence.flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE) == 0;
+    // A new count starts its pace afresh: the shares were learnt for other
+    // cuts.
+    int bands = choice.Bands();
+    if (forcedCount.load()) bands = forcedVarying.load() ? 1 + forcedPlans++ % Count() : Count();
+    if (bands != chosen) pace = BandPace();
+    chosen = bands;
     for (int field = 0; field < 2; ++field) {
         Plan& plan = plans[field];
         // A field picture's slice rows are the field's.
         plan.rows = field ? (frameRows + 1) / 2 : frameRows;
-        const int useful = forcedCount.load() ? Count() : std::max(1, plan.rows * width / kMacroblocksPerBand);
-        plan.bands = cut ? std::min({Count(), plan.rows, useful}) : 1;
+        const int useful = forcedCount.load() ? chosen : std::max(1, plan.rows * width / kMacroblocksPerBand);
+        plan.bands = cut ? std::min({chosen, plan.rows, useful}) : 1;
         plan.starts[0] = 0;
         plan.starts[1] = plan.rows;
         if (plan.bands > 1) {
@@ -210,6 +255,7 @@ void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const Sl
     for (auto& input : inputs) input.clear();
     pieces.clear();
     handedSize = static_cast<size_t>(end - start);
+    const int firstBand = firstCopied ? 0 : 1;
     const auto keep = [&](int band, const uint8_t* from, const uint8_t* to) {
         std::vector<uint8_t>& input = inputs[band];
         if (band == 0) pieces.push_back(Piece{input.size(), static_cast<size_t>(from - start)});
@@ -219,14 +265,14 @@ void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const Sl
     // each piece runs from a start code to the next.
     const uint8_t* firstCode = codes.empty() ? end : codes[0].at;
     if (firstCode > start) {
-        for (int band = 0; band < Count(); ++band) keep(band, start, firstCode);
+        for (int band = firstBand; band < Count(); ++band) keep(band, start, firstCode);
     }
     bool runOfSlices = false;
     size_t nextCode[kMaxBands] = {};  // after the last start code each decoder got
     for (size_t i = 0; i < codes.size(); ++i) {
         const int code = static_cast<int>(codes[i].code);
         const bool slice = IsSlice(codes[i].code);
-        for (int band = 0; band < Count(); ++band) {
+        for (int band = firstBand; band < Count(); ++band) {
             const bool own = code >= bands[band].first && code < bands[band].last;
             if (slice && runOfSlices && !own) continue;
             keep(band, codes[i].at, codes[i].end);
@@ -238,7 +284,7 @@ void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const Sl
     // that end within a run of slices (those held back, parsed before a
     // reset) would leave a decoder's last slice without the code that one
     // decoder sees after it: each decoder gets that code as well.
-    for (int band = 0; band < Count(); ++band) {
+    for (int band = firstBand; band < Count(); ++band) {
         const size_t next = nextCode[band];
         if (next < codes.size()) keep(band, codes[next].at, codes[next].at + 4);
     }
@@ -264,6 +310,7 @@ void BandDecoders::StartPicture(const mpeg2_sequence_t& sequence, const mpeg2_pi
         return;
     }
     kind = picture.nb_fields == 1 ? 1 : 0;
+    pictureKind = kind * 4 + (picture.flags & PIC_MASK_CODING_TYPE);
     // Bytes handed over before the sequence was known reached every decoder
     // whole: any plan fits them.
     if (!planned) {

@@ -5,7 +5,10 @@
 // and a step ends only when every band is done, so no band starts a picture
 // before its references are whole. Every slice belongs to exactly one band
 // (an MPEG-1 slice that runs on into the next rows, to the band of its first
-// row), so the pictures are those of one decoder, whatever the bands.
+// row), so the pictures are those of one decoder, whatever the bands. How
+// many of the decoders decode slices is chosen picture by picture from what
+// the pictures cost and what the bands give (BandChoice): on one band the
+// first decoder is given the bytes themselves and no worker is woken.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_DECODERS_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_DECODERS_H
 
@@ -14,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "decoder/bands/band_choice.h"
 #include "decoder/bands/band_split.h"
 #include "decoder/bands/worker_pool.h"
 #include "decoder/frame_buffers.h"
@@ -26,12 +30,14 @@ public:
     static constexpr int kMacroblocksPerBand = 300;
 
     // How many decoders a stream of pictures this large gets: one per core
-    // the process may run on, up to kMaxBands, one per kMacroblocksPerBand.
+    // the process may run on, up to kMaxBands, one per kMacroblocksPerBand;
+    // the most bands its pictures may be cut into.
     static int CountFor(int width, int height);
     // Makes CountFor return `count`, and every picture use that many bands
-    // where it has the rows (0: decide as usual). For tests and the
-    // benchmark; the plug-in exports nothing of it.
-    static void ForceCount(int count);
+    // where it has the rows (0: decide as usual); or, `varying`, the bytes of
+    // each handover 1, 2, ... `count` bands in turn, as if the choice changed
+    // every time. For tests; the plug-in exports nothing of it.
+    static void ForceCount(int count, bool varying = false);
 
     // Throws std::bad_alloc, holding nothing, when a decoder cannot be made.
     explicit BandDecoders(int count);
@@ -82,8 +88,12 @@ private:
         double costs[kMaxBands] = {};  // of each band's rows
     };
     static void ParseBand(void* self, int band);
-    // ParseBand on a worker, for a step in slices: notes when the band ended.
+    // ParseBand on a worker, for a step in slices: notes when the band
+    // ended, and how long its thread ran while decoding it.
     static void DecodeBand(void* self, int band);
+    // The share of their decoding time the first `bands` bands' threads ran
+    // for: 1 when not known.
+    double Running(int bands) const;
     // The slice codes a decoder may be told to decode: [first, last).
     struct SliceCodes {
         int first;
@@ -123,13 +133,21 @@ private:
     std::vector<StartCode> codes;
     Plan plans[2];         // frame pictures, field pictures
     BandPace pace;
-    // When the bands of the step under way began, and when each ended.
+    BandChoice choice;
+    int chosen = 1;  // the count the plans were made for
+    int forcedPlans = 0;  // plans made under a varying forced count
+    // When the bands of the step under way began, and when each ended; how
+    // long each was decoded, and how much of that its thread ran.
     std::chrono::steady_clock::time_point stepStart;
     double bandSeconds[kMaxBands] = {};
+    double bandBusy[kMaxBands] = {};
+    double bandCpu[kMaxBands] = {};
     bool firstStepOfPicture = false;  // the step times a picture's bands from the start
     bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
     bool planned = false;  // the last bytes handed over were cut by plans
+    bool firstCopied = false;  // and the first decoder was given its copy
     int kind = 0;          // of the picture being decoded: 1 for a field
+    int pictureKind = 0;   // and with its coding type, as the choice tells pictures apart
     bool inSlices = false;
     int divergences = 0;
 };

@@ -40,8 +40,8 @@ std::vector<Sample> TimedSamples(const Bytes& bytes, size_t size) {
     return samples;
 }
 
-std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples) {
-    const ForcedBands forced(bands);
+std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples, bool varying = false) {
+    const ForcedBands forced(bands, varying);
     MpegDecoder decoder(MakeConfig(720, 576, 25));
     EXPECT_EQ(decoder.BandCount(), bands);
     std::vector<Picture> pictures = DecodeSamples(decoder, samples);
@@ -86,11 +86,14 @@ TEST_P(BandDecodingTest, GivesWhatOneDecoderGives) {
     struct Case {
         int bands;
         size_t sampleSize;
+        bool varying;  // 1 to `bands` bands in turn, as the choice may change
     };
-    for (const Case& c : {Case{4, 4096}, Case{4, 1000}, Case{3, 65536}, Case{8, 4096}}) {
-        SCOPED_TRACE(std::to_string(c.bands) + " bands, samples of " + std::to_string(c.sampleSize));
+    for (const Case& c : {Case{4, 4096, false}, Case{4, 1000, false}, Case{3, 65536, false}, Case{8, 4096, false},
+                          Case{4, 4096, true}, Case{5, 20000, true}}) {
+        SCOPED_TRACE(std::to_string(c.bands) + (c.varying ? " varying" : "") + " bands, samples of " +
+                     std::to_string(c.sampleSize));
         const std::vector<Sample> samples = TimedSamples(bytes, c.sampleSize);
-        const std::vector<Picture> inBands = DecodeInBands(c.bands, samples);
+        const std::vector<Picture> inBands = DecodeInBands(c.bands, samples, c.varying);
         ExpectSamePictures(inBands, DecodeInBands(1, samples), damaged ? kTimesNotPixels : kWithTimes);
     }
 }

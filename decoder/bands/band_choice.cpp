@@ -1,0 +1,156 @@
+#include "decoder/bands/band_choice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The first pictures of a stream fault in the frame buffers and fill the
+// caches: they say little about the rest, and are not counted.
+constexpr int kWarmUpPictures = 3;
+// Pictures decoded on one band before the first try.
+constexpr int kFirstPictures = 4;
+// A try lasts this many pictures, longer when none of them is of a kind
+// seen on the count it is compared with.
+constexpr int kTryPictures = 6;
+constexpr int kMaxTryPictures = 24;
+// Pictures between tries: the first, and at most, as tries that change
+// nothing space out.
+constexpr int kFirstInterval = 48;
+constexpr int kMostInterval = 1536;
+// Two bands are worth their second core only at this speed-up; below it the
+// second core mostly waits and wakes.
+constexpr double kTwoBandsPay = 1.3;
+// Each doubling of the bands beyond must gain 2^kMoreBandsExponent (15%).
+constexpr double kMoreBandsExponent = 0.2;
+// Threads that ran for less of their decoding time than this were kept
+// waiting for a core: the machine has none to spare.
+constexpr double kLeastRunning = 0.85;
+// The first try aims at this much of one band's work per band: less, and
+// the wake-ups and the wait for the last band eat what bands save.
+constexpr double kFirstBandSeconds = 300e-6;
+// Each picture moves a mean a quarter of the way to what it showed.
+constexpr double kRate = 0.25;
+
+double Gain(int lower, int higher) {
+    const double gain = std::pow(double(higher) / lower, kMoreBandsExponent);
+    return lower == 1 ? gain * kTwoBandsPay / std::pow(2.0, kMoreBandsExponent) : gain;
+}
+
+}  // namespace
+
+void BandChoice::Level::Restart() {
+    std::fill(seen, seen + kKinds, 0);
+    running = 1;
+    pictures = 0;
+}
+
+void BandChoice::Level::Note(int kind, double picture, double ran) {
+    seconds[kind] = seen[kind] == 0 ? picture : seconds[kind] + kRate * (picture - seconds[kind]);
+    ++seen[kind];
+    running = pictures == 0 ? ran : running + kRate * (ran - running);
+    ++pictures;
+}
+
+BandChoice::BandChoice(int most) {
+    most = std::clamp(most, 1, kMaxBands);
+    for (int bands = 2; bands / 2 < most; bands *= 2) levels[levelCount++].bands = std::min(bands, most);
+    countdown = kFirstPictures;
+    interval = kFirstInterval;
+    skip = kWarmUpPictures;
+}
+
+bool BandChoice::HigherPays(int lower, int higher) const {
+    const Level& low = levels[lower];
+    const Level& high = levels[higher];
+    if (high.running < kLeastRunning) return false;
+    // The speed-up over the kinds both have seen, weighted by how often.
+    double logSum = 0;
+    double weights = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const int weight = std::min(low.seen[kind], high.seen[kind]);
+        if (weight == 0 || high.seconds[kind] <= 0 || low.seconds[kind] <= 0) continue;
+        logSum += weight * std::log(low.seconds[kind] / high.seconds[kind]);
+        weights += weight;
+    }
+    return weights > 0 && logSum / weights >= std::log(Gain(low.bands, high.bands));
+}
+
+void BandChoice::StartProbe(int level) {
+    levels[level].Restart();
+    probing = level;
+    countdown = kTryPictures;
+    skip = 1;
+}
+
+void BandChoice::EndProbe() {
+    const int lower = std::min(at, probing);
+    const int higher = std::max(at, probing);
+    bool comparable = false;
+    for (int kind = 0; kind < kKinds; ++kind) comparable |= levels[lower].seen[kind] && levels[higher].seen[kind];
+    if (!comparable && levels[probing].pictures < kMaxTryPictures) {
+        countdown = 1;
+        return;
+    }
+    const bool up = probing > at;
+    const int better = HigherPays(lower, higher) ? higher : lower;
+    if (better != at) {
+        at = better;
+        skip = 1;
+        interval = kFirstInterval;
+        upward = up;  // on in the same direction
+    } else {
+        interval = std::min(2 * interval, kMostInterval);
+        upward = !up;
+    }
+    probing = -1;
+    countdown = interval;
+}
+
+void BandChoice::Learn(int bands, int kind, double seconds, double running) {
+    if (bands != Bands() || kind < 0 || kind >= kKinds) return;
+    // The first picture of a count wakes its workers and fills their caches.
+    if (skip > 0) {
+        --skip;
+        return;
+    }
+    Level& level = levels[probing >= 0 ? probing : at];
+    level.Note(kind, seconds, running);
+    if (probing >= 0) {
+        if (--countdown == 0) EndProbe();
+        return;
+    }
+    // Threads kept waiting: one count down at once, and tries up less often.
+    if (at > 0 && level.pictures >= kTryPictures && level.running < kLeastRunning) {
+        --at;
+        levels[at].Restart();
+        skip = 1;
+        interval = std::min(2 * interval, kMostInterval);
+        countdown = interval;
+        upward = true;
+        return;
+    }
+    if (--countdown > 0 || levelCount == 1) return;
+    if (first) {
+        first = false;
+        // One band's time per picture, over the kinds seen, points to the
+        // highest count that leaves each band enough to do.
+        double sum = 0;
+        int count = 0;
+        for (int k = 0; k < kKinds; ++k) {
+            sum += level.seen[k] * level.seconds[k];
+            count += level.seen[k];
+        }
+        const double perBand = count ? sum / count / kFirstBandSeconds : 0;
+        int target = 0;
+        while (target + 1 < levelCount && levels[target + 1].bands <= perBand) ++target;
+        if (target > 0) {
+            StartProbe(target);
+            return;
+        }
+        countdown = interval;
+        return;
+    }
+    if (upward ? at + 1 >= levelCount : at == 0) upward = !upward;
+    StartProbe(upward ? at + 1 : at - 1);
+}

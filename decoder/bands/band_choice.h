@@ -1,0 +1,63 @@
+// How many bands a stream's pictures are decoded in, from 1 to the number
+// of its band decoders, chosen from what its pictures cost and what bands
+// give, as measured picture by picture. A picture of a low bit-rate SD
+// stream is a few tenths of a millisecond of work; waking the workers,
+// passing reference rows between cores and waiting for the last band cost
+// tens of microseconds of that, and on a machine whose cores are all busy
+// the workers only take them from others. So the choice starts on one band,
+// tries what the first pictures' cost suggests, and then keeps trying the
+// neighbouring counts now and then (less often while they lose): a count is
+// kept only while it makes the pictures of each kind faster than the count
+// below it by a clear margin, with threads that get their cores. A count
+// whose threads are kept waiting for a core is left at once.
+#ifndef MPEGVIDEO_DECODER_BANDS_BAND_CHOICE_H
+#define MPEGVIDEO_DECODER_BANDS_BAND_CHOICE_H
+
+#include "decoder/bands/band_split.h"
+
+class BandChoice {
+public:
+    // Pictures are told apart by kind (frame or field picture and coding
+    // type: 2 x 4), whose costs differ by far more than bands change them.
+    static constexpr int kKinds = 8;
+
+    // Chooses among 1, 2, 4, ... bands, the last of them `most`.
+    explicit BandChoice(int most);
+
+    // How many bands the next pictures are to be cut into.
+    int Bands() const { return levels[probing >= 0 ? probing : at].bands; }
+
+    // A whole picture of kind `kind`, cut for `bands` bands, took `seconds`
+    // of wall time to decode; its bands' threads ran for `running` of the
+    // time they were decoding it (1 when not known). Pictures cut before the
+    // last change of count are not counted.
+    void Learn(int bands, int kind, double seconds, double running);
+
+private:
+    static constexpr int kMaxLevels = 4;  // 1, 2, 4, 8
+    struct Level {
+        int bands = 1;
+        double seconds[kKinds] = {};  // per picture, moving mean
+        int seen[kKinds] = {};
+        double running = 1;           // moving mean
+        int pictures = 0;             // since it was last taken up
+        void Restart();
+        void Note(int kind, double seconds, double running);
+    };
+    // Whether the higher of two levels is worth its bands over the lower.
+    bool HigherPays(int lower, int higher) const;
+    void StartProbe(int level);
+    void EndProbe();
+
+    Level levels[kMaxLevels];
+    int levelCount = 1;
+    int at = 0;         // the level kept
+    int probing = -1;   // the level being tried, if any
+    int countdown = 0;  // pictures until the next try, or left of this one
+    int interval = 0;   // pictures between tries
+    int skip = 0;       // pictures not to count, after a change
+    bool first = true;  // the first try: where the pictures' cost points
+    bool upward = true;  // the direction of the next try
+};
+
+#endif

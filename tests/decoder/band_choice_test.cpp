@@ -1,0 +1,89 @@
+// The band count a stream settles on, driven by a model of a machine: what a
+// picture of each kind costs on one band, what each count gives, and how
+// much of the time the bands' threads get a core.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "decoder/bands/band_choice.h"
+
+namespace {
+
+struct Machine {
+    double pictureSeconds;          // a picture on one band, B kind
+    std::map<int, double> speedUp;  // by count; 1 where missing
+    double running = 1;             // of threads beside the caller's
+};
+
+// IBBPBBPBBPBB: an I picture costs twice a B, a P one and a half.
+int KindOf(int picture) { return picture % 12 == 0 ? 1 : picture % 3 == 0 ? 2 : 3; }
+double CostOf(int kind) { return kind == 1 ? 2.0 : kind == 2 ? 1.5 : 1.0; }
+
+// Decodes `pictures` pictures on `machine`; returns the share of the last
+// half decoded on `expected` bands.
+double Decode(BandChoice& choice, const Machine& machine, int pictures, int expected) {
+    int onExpected = 0;
+    for (int picture = 0; picture < pictures; ++picture) {
+        const int bands = choice.Bands();
+        const auto found = machine.speedUp.find(bands);
+        const double speedUp = found == machine.speedUp.end() ? 1 : found->second;
+        const int kind = KindOf(picture);
+        choice.Learn(bands, kind, machine.pictureSeconds * CostOf(kind) / speedUp,
+                     bands > 1 ? machine.running : 1);
+        onExpected += picture >= pictures / 2 && bands == expected;
+    }
+    return double(onExpected) / (pictures - pictures / 2);
+}
+
+const Machine kHd{2.5e-3, {{2, 1.8}, {4, 3.2}}};
+const Machine kCheap{0.12e-3, {{2, 1.0}, {4, 0.95}}};
+
+TEST(BandChoice, SettlesWhereBandsPay) {
+    struct Case {
+        const char* name;
+        Machine machine;
+        int most;
+        int expected;
+    };
+    const Case cases[] = {
+        {"HD: all four", kHd, 4, 4},
+        {"HD on five decoders: the fifth gains too little", {2.5e-3, {{2, 1.8}, {4, 3.2}, {5, 3.3}}}, 5, 4},
+        {"cheap pictures: one", kCheap, 4, 1},
+        {"SD: two are worth it, four more so", {0.6e-3, {{2, 1.45}, {4, 1.75}}}, 4, 4},
+        {"four no better than two", {0.6e-3, {{2, 1.45}, {4, 1.5}}}, 4, 2},
+        {"a gain too small for a second core", {0.6e-3, {{2, 1.2}, {4, 1.25}}}, 4, 1},
+        {"threads kept waiting for a core", {2.5e-3, {{2, 1.8}, {4, 3.2}}, 0.5}, 4, 1},
+        {"slower in bands (slow wake-ups)", {0.6e-3, {{2, 0.8}, {4, 0.75}}}, 4, 1},
+        {"one decoder: nothing to choose", kHd, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BandChoice choice(c.most);
+        EXPECT_GE(Decode(choice, c.machine, 3000, c.expected), 0.95);
+    }
+}
+
+// A stream whose pictures get cheap falls back to one band, and comes back
+// once they cost again; a machine that gets busy, likewise.
+TEST(BandChoice, FollowsTheWork) {
+    BandChoice choice(4);
+    EXPECT_GE(Decode(choice, kHd, 400, 4), 0.9);
+    EXPECT_GE(Decode(choice, kCheap, 2000, 1), 0.95);
+    EXPECT_GE(Decode(choice, kHd, 4000, 4), 0.9);
+    Machine busy = kHd;
+    busy.running = 0.5;
+    EXPECT_GE(Decode(choice, busy, 2000, 1), 0.95);
+    EXPECT_GE(Decode(choice, kHd, 4000, 4), 0.9);
+}
+
+// Pictures cut for another count than the one chosen (handed over before
+// the choice changed) say nothing of the new count.
+TEST(BandChoice, IgnoresPicturesOfAnotherCount) {
+    BandChoice choice(4);
+    Decode(choice, kHd, 400, 4);
+    ASSERT_EQ(choice.Bands(), 4);
+    for (int picture = 0; picture < 1000; ++picture) choice.Learn(1, 3, 1e-6, 1);
+    EXPECT_EQ(choice.Bands(), 4);
+}
+
+}  // namespace
