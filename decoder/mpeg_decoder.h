@@ -52,6 +52,7 @@ public:
     // The libmpeg2 decoders that share each picture (BandDecoders).
     int BandCount() const { return bandDecoders->Count(); }
     int BandDivergences() const { return bandDecoders->Divergences(); }
+    const int* PicturesOnBands() const { return bandDecoders->PicturesOnBands(); }
     bool RepeatPending() const { return repeatPending == 1; }
     int32_t WorkCapacity() const { return workCapacity; }
     const TimeCodeBufferStream& Stream() const { return stream; }

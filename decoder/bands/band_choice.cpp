@@ -23,6 +23,9 @@ constexpr int kMostInterval = 1536;
 constexpr double kTwoBandsPay = 1.3;
 // Each doubling of the bands beyond must gain 2^kMoreBandsExponent (15%).
 constexpr double kMoreBandsExponent = 0.2;
+// Nor are they worth more than this much more CPU time per picture: the
+// cores they take may be wanted elsewhere.
+constexpr double kMostCpu = 1.25;
 // Threads that ran for less of their decoding time than this were kept
 // waiting for a core: the machine has none to spare.
 constexpr double kLeastRunning = 0.85;
@@ -45,8 +48,11 @@ void BandChoice::Level::Restart() {
     pictures = 0;
 }
 
-void BandChoice::Level::Note(int kind, double picture, double ran) {
+void BandChoice::Level::Note(int kind, double picture, double cpu, double ran) {
     seconds[kind] = seen[kind] == 0 ? picture : seconds[kind] + kRate * (picture - seconds[kind]);
+    cpuSeconds[kind] = seen[kind] == 0 || cpu < 0 || cpuSeconds[kind] < 0
+                           ? cpu
+                           : cpuSeconds[kind] + kRate * (cpu - cpuSeconds[kind]);
     ++seen[kind];
     running = pictures == 0 ? ran : running + kRate * (ran - running);
     ++pictures;
@@ -64,16 +70,26 @@ bool BandChoice::HigherPays(int lower, int higher) const {
     const Level& low = levels[lower];
     const Level& high = levels[higher];
     if (high.running < kLeastRunning) return false;
-    // The speed-up over the kinds both have seen, weighted by how often.
-    double logSum = 0;
+    // The speed-up and the CPU time over the kinds both have seen, weighted
+    // by how often.
+    double speedUp = 0;
+    double cpu = 0;
     double weights = 0;
+    bool cpuKnown = true;
     for (int kind = 0; kind < kKinds; ++kind) {
         const int weight = std::min(low.seen[kind], high.seen[kind]);
         if (weight == 0 || high.seconds[kind] <= 0 || low.seconds[kind] <= 0) continue;
-        logSum += weight * std::log(low.seconds[kind] / high.seconds[kind]);
+        speedUp += weight * std::log(low.seconds[kind] / high.seconds[kind]);
+        if (low.cpuSeconds[kind] > 0 && high.cpuSeconds[kind] > 0) {
+            cpu += weight * std::log(high.cpuSeconds[kind] / low.cpuSeconds[kind]);
+        } else {
+            cpuKnown = false;
+        }
         weights += weight;
     }
-    return weights > 0 && logSum / weights >= std::log(Gain(low.bands, high.bands));
+    if (weights == 0) return false;
+    return speedUp / weights >= std::log(Gain(low.bands, high.bands)) &&
+           (!cpuKnown || cpu / weights <= std::log(kMostCpu));
 }
 
 void BandChoice::StartProbe(int level) {
@@ -107,7 +123,7 @@ void BandChoice::EndProbe() {
     countdown = interval;
 }
 
-void BandChoice::Learn(int bands, int kind, double seconds, double running) {
+void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, double running) {
     if (bands != Bands() || kind < 0 || kind >= kKinds) return;
     // The first picture of a count wakes its workers and fills their caches.
     if (skip > 0) {
@@ -115,7 +131,7 @@ void BandChoice::Learn(int bands, int kind, double seconds, double running) {
         return;
     }
     Level& level = levels[probing >= 0 ? probing : at];
-    level.Note(kind, seconds, running);
+    level.Note(kind, seconds, cpuSeconds, running);
     if (probing >= 0) {
         if (--countdown == 0) EndProbe();
         return;

@@ -8,8 +8,9 @@
 // tries what the first pictures' cost suggests, and then keeps trying the
 // neighbouring counts now and then (less often while they lose): a count is
 // kept only while it makes the pictures of each kind faster than the count
-// below it by a clear margin, with threads that get their cores. A count
-// whose threads are kept waiting for a core is left at once.
+// below it by a clear margin, for little more CPU time, with threads that get
+// their cores. A count whose threads are kept waiting for a core is left at
+// once.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_CHOICE_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_CHOICE_H
 
@@ -28,21 +29,23 @@ public:
     int Bands() const { return levels[probing >= 0 ? probing : at].bands; }
 
     // A whole picture of kind `kind`, cut for `bands` bands, took `seconds`
-    // of wall time to decode; its bands' threads ran for `running` of the
+    // of wall time and `cpuSeconds` of its threads' CPU time to decode
+    // (negative when not known); its bands' threads ran for `running` of the
     // time they were decoding it (1 when not known). Pictures cut before the
     // last change of count are not counted.
-    void Learn(int bands, int kind, double seconds, double running);
+    void Learn(int bands, int kind, double seconds, double cpuSeconds, double running);
 
 private:
     static constexpr int kMaxLevels = 4;  // 1, 2, 4, 8
     struct Level {
         int bands = 1;
         double seconds[kKinds] = {};  // per picture, moving mean
+        double cpuSeconds[kKinds] = {};  // likewise, negative when not known
         int seen[kKinds] = {};
         double running = 1;           // moving mean
         int pictures = 0;             // since it was last taken up
         void Restart();
-        void Note(int kind, double seconds, double running);
+        void Note(int kind, double seconds, double cpuSeconds, double running);
     };
     // Whether the higher of two levels is worth its bands over the lower.
     bool HigherPays(int lower, int higher) const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -65,6 +66,7 @@ void BandDecoders::DecodeBand(void* context, int band) {
     const auto end = std::chrono::steady_clock::now();
     self->bandSeconds[band] = std::chrono::duration<double>(end - self->stepStart).count();
     self->bandCpu[band] = cpuStart < 0 || cpuEnd < 0 ? -1 : cpuEnd - cpuStart;
+    self->bandOnCaller[band] = std::this_thread::get_id() == self->caller;
     self->bandBusy[band] = std::chrono::duration<double>(end - start).count();
 }
 
@@ -74,7 +76,10 @@ mpeg2_state_t BandDecoders::Parse() {
     if (inSlices) {
         const Plan& plan = plans[kind];
         stepStart = std::chrono::steady_clock::now();
+        double cpuStart = -1;
         if (plan.bands > 1) {
+            caller = std::this_thread::get_id();
+            cpuStart = ThreadCpuSeconds();
             WorkerPool::Run(&BandDecoders::DecodeBand, this, plan.bands);
         } else {
             DecodeBand(this, 0);
@@ -85,10 +90,13 @@ mpeg2_state_t BandDecoders::Parse() {
         // A step that took a picture's slices from the first to the last
         // shows how long each band took, and the picture.
         if (firstStepOfPicture && states[0] != STATE_BUFFER) {
+            ++picturesOnBands[plan.bands];
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
             if (plan.bands > 1) pace.Learn(plan.bands, plan.costs, bandSeconds);
-            if (!forcedCount.load()) choice.Learn(chosen, pictureKind, seconds, Running(plan.bands));
+            // On one band the caller's time is all there is.
+            const double cpu = plan.bands > 1 ? StepCpu(plan.bands, cpuStart) : seconds;
+            if (!forcedCount.load()) choice.Learn(chosen, pictureKind, seconds, cpu, Running(plan.bands));
         }
         firstStepOfPicture = false;
     } else {
@@ -163,6 +171,18 @@ double BandDecoders::Running(int bands) const {
         busy += bandBusy[band];
     }
     return busy > 0 ? std::min(1.0, ran / busy) : 1;
+}
+
+double BandDecoders::StepCpu(int bands, double callerStart) const {
+    const double callerEnd = ThreadCpuSeconds();
+    if (callerStart < 0 || callerEnd < 0) return -1;
+    // The caller's time covers the bands it ran itself.
+    double cpu = callerEnd - callerStart;
+    for (int band = 0; band < bands; ++band) {
+        if (bandCpu[band] < 0) return -1;
+        if (!bandOnCaller[band]) cpu += bandCpu[band];
+    }
+    return cpu;
 }
 
 void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "decoder/bands/band_choice.h"
@@ -53,6 +54,9 @@ public:
     // Steps on which the decoders did not all reach the same state: never,
     // unless libmpeg2 behaves in a way not foreseen here.
     int Divergences() const { return divergences; }
+    // Pictures decoded so far on 1, 2, ... kMaxBands bands (index 0 unused),
+    // for the benchmark to show what was chosen.
+    const int* PicturesOnBands() const { return picturesOnBands; }
 
     mpeg2_state_t Parse();
     // Makes sure Buffer can take `size` bytes without allocating. Throws
@@ -94,6 +98,10 @@ private:
     // The share of their decoding time the first `bands` bands' threads ran
     // for: 1 when not known.
     double Running(int bands) const;
+    // The CPU time of a step in slices on `bands` bands: the caller's since
+    // callerStart (its thread's CPU clock) and the workers' bands; negative
+    // when not known.
+    double StepCpu(int bands, double callerStart) const;
     // The slice codes a decoder may be told to decode: [first, last).
     struct SliceCodes {
         int first;
@@ -142,6 +150,8 @@ private:
     double bandSeconds[kMaxBands] = {};
     double bandBusy[kMaxBands] = {};
     double bandCpu[kMaxBands] = {};
+    bool bandOnCaller[kMaxBands] = {};
+    std::thread::id caller;
     bool firstStepOfPicture = false;  // the step times a picture's bands from the start
     bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
     bool planned = false;  // the last bytes handed over were cut by plans
@@ -150,6 +160,7 @@ private:
     int pictureKind = 0;   // and with its coding type, as the choice tells pictures apart
     bool inSlices = false;
     int divergences = 0;
+    int picturesOnBands[kMaxBands + 1] = {};
 };
 
 #endif

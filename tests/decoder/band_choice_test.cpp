@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "decoder/bands/band_choice.h"
 
@@ -13,7 +14,13 @@ struct Machine {
     double pictureSeconds;          // a picture on one band, B kind
     std::map<int, double> speedUp;  // by count; 1 where missing
     double running = 1;             // of threads beside the caller's
+    std::map<int, double> cpu;      // CPU time by count, over one band's; 1.05 where missing
 };
+
+Machine Make(double pictureSeconds, std::map<int, double> speedUp, double running = 1,
+             std::map<int, double> cpu = {}) {
+    return Machine{pictureSeconds, std::move(speedUp), running, std::move(cpu)};
+}
 
 // IBBPBBPBBPBB: an I picture costs twice a B, a P one and a half.
 int KindOf(int picture) { return picture % 12 == 0 ? 1 : picture % 3 == 0 ? 2 : 3; }
@@ -27,16 +34,18 @@ double Decode(BandChoice& choice, const Machine& machine, int pictures, int expe
         const int bands = choice.Bands();
         const auto found = machine.speedUp.find(bands);
         const double speedUp = found == machine.speedUp.end() ? 1 : found->second;
+        const auto cpu = machine.cpu.find(bands);
+        const double cpuShare = bands == 1 ? 1 : cpu == machine.cpu.end() ? 1.05 : cpu->second;
         const int kind = KindOf(picture);
-        choice.Learn(bands, kind, machine.pictureSeconds * CostOf(kind) / speedUp,
-                     bands > 1 ? machine.running : 1);
+        const double seconds = machine.pictureSeconds * CostOf(kind);
+        choice.Learn(bands, kind, seconds / speedUp, seconds * cpuShare, bands > 1 ? machine.running : 1);
         onExpected += picture >= pictures / 2 && bands == expected;
     }
     return double(onExpected) / (pictures - pictures / 2);
 }
 
-const Machine kHd{2.5e-3, {{2, 1.8}, {4, 3.2}}};
-const Machine kCheap{0.12e-3, {{2, 1.0}, {4, 0.95}}};
+const Machine kHd = Make(2.5e-3, {{2, 1.8}, {4, 3.2}});
+const Machine kCheap = Make(0.12e-3, {{2, 1.0}, {4, 0.95}});
 
 TEST(BandChoice, SettlesWhereBandsPay) {
     struct Case {
@@ -47,13 +56,17 @@ TEST(BandChoice, SettlesWhereBandsPay) {
     };
     const Case cases[] = {
         {"HD: all four", kHd, 4, 4},
-        {"HD on five decoders: the fifth gains too little", {2.5e-3, {{2, 1.8}, {4, 3.2}, {5, 3.3}}}, 5, 4},
+        {"HD on five decoders: the fifth gains too little", Make(2.5e-3, {{2, 1.8}, {4, 3.2}, {5, 3.3}}), 5, 4},
         {"cheap pictures: one", kCheap, 4, 1},
-        {"SD: two are worth it, four more so", {0.6e-3, {{2, 1.45}, {4, 1.75}}}, 4, 4},
-        {"four no better than two", {0.6e-3, {{2, 1.45}, {4, 1.5}}}, 4, 2},
-        {"a gain too small for a second core", {0.6e-3, {{2, 1.2}, {4, 1.25}}}, 4, 1},
-        {"threads kept waiting for a core", {2.5e-3, {{2, 1.8}, {4, 3.2}}, 0.5}, 4, 1},
-        {"slower in bands (slow wake-ups)", {0.6e-3, {{2, 0.8}, {4, 0.75}}}, 4, 1},
+        {"SD: two are worth it, four more so", Make(0.6e-3, {{2, 1.45}, {4, 1.75}}), 4, 4},
+        {"four no better than two", Make(0.6e-3, {{2, 1.45}, {4, 1.5}}), 4, 2},
+        {"a gain too small for a second core", Make(0.6e-3, {{2, 1.2}, {4, 1.25}}), 4, 1},
+        {"threads kept waiting for a core", Make(2.5e-3, {{2, 1.8}, {4, 3.2}}, 0.5), 4, 1},
+        {"two bands fast enough, but at half again the CPU", Make(0.6e-3, {{2, 1.35}, {4, 1.5}}, 1, {{2, 1.5}, {4, 2.0}}),
+         4, 1},
+        {"four bands faster still, but at twice two's CPU", Make(0.6e-3, {{2, 1.45}, {4, 1.75}}, 1, {{2, 1.1}, {4, 2.2}}),
+         4, 2},
+        {"slower in bands (slow wake-ups)", Make(0.6e-3, {{2, 0.8}, {4, 0.75}}), 4, 1},
         {"one decoder: nothing to choose", kHd, 1, 1},
     };
     for (const Case& c : cases) {
@@ -82,7 +95,7 @@ TEST(BandChoice, IgnoresPicturesOfAnotherCount) {
     BandChoice choice(4);
     Decode(choice, kHd, 400, 4);
     ASSERT_EQ(choice.Bands(), 4);
-    for (int picture = 0; picture < 1000; ++picture) choice.Learn(1, 3, 1e-6, 1);
+    for (int picture = 0; picture < 1000; ++picture) choice.Learn(1, 3, 1e-6, 1e-6, 1);
     EXPECT_EQ(choice.Bands(), 4);
 }
 

@@ -1,0 +1,108 @@
+// Decodes a stream with n decoders at once, each on a thread of its own, as
+// a host that plays n streams does, and prints the wall time, the CPU time
+// and how many pictures were decoded on each band count. Counts of one band
+// for the whole stream come from decoders with one band decoder (small
+// pictures, one core); the count is chosen picture by picture otherwise.
+//
+// Usage: band_runner [--decoders N] STREAM
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "decoder/mpeg_decoder.h"
+#include "probe/sequence_header_probe.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+double CpuSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+struct Tally {
+    long pictures = 0;
+    long onBands[BandDecoders::kMaxBands + 1] = {};
+};
+
+// Pushes the stream in samples of 64 KiB, as a demuxer's packets come, and
+// takes every picture after each.
+void Decode(const Bytes& stream, const DecoderConfig& config, Tally* tally) {
+    MpegDecoder decoder(config);
+    constexpr size_t kSample = 65536;
+    for (size_t at = 0; at < stream.size(); at += kSample) {
+        const size_t size = std::min(kSample, stream.size() - at);
+        decoder.AddData(stream.data() + at, int32_t(size), at == 0 ? 0 : -1);
+        while (decoder.GetNextFrame() != nullptr) ++tally->pictures;
+    }
+    static const uint8_t kEnd[] = {0, 0, 1, 0xB7};
+    decoder.AddData(kEnd, 4, -1);
+    while (decoder.GetNextFrame() != nullptr) ++tally->pictures;
+    const int* onBands = decoder.PicturesOnBands();
+    const bool single = decoder.BandCount() == 1;
+    for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) tally->onBands[bands] += onBands[bands];
+    if (single) tally->onBands[1] = tally->pictures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int decoders = 1;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--decoders") == 0 && i + 1 < argc) {
+            decoders = std::max(1, std::atoi(argv[++i]));
+        } else {
+            path = argv[i];
+        }
+    }
+    if (path == nullptr) {
+        std::fprintf(stderr, "usage: band_runner [--decoders N] STREAM\n");
+        return 2;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const Bytes stream{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (stream.empty()) {
+        std::fprintf(stderr, "band_runner: cannot read %s\n", path);
+        return 1;
+    }
+    StreamInfo info{};
+    ProbeSequenceHeader(stream.data(), int32_t(std::min<size_t>(stream.size(), 1 << 20)), &info, nullptr);
+    DecoderConfig config{};
+    config.kind = 2;
+    config.videoFormat.width = info.width;
+    config.videoFormat.height = info.height;
+    config.videoFormat.frameRate = info.frameRate;
+
+    std::vector<Tally> tallies(decoders);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < decoders; ++i) threads.emplace_back(Decode, std::cref(stream), config, &tallies[i]);
+    for (std::thread& thread : threads) thread.join();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuStart;
+
+    Tally all;
+    for (const Tally& tally : tallies) {
+        all.pictures += tally.pictures;
+        for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) all.onBands[bands] += tally.onBands[bands];
+    }
+    std::printf("wall %.4f cpu %.4f pictures %ld bands", wall, cpu, all.pictures);
+    long counted = 0;
+    for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) counted += all.onBands[bands];
+    for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) {
+        if (all.onBands[bands] > 0) std::printf(" %d:%.0f%%", bands, 100.0 * all.onBands[bands] / counted);
+    }
+    std::printf("\n");
+    return 0;
+}
