@@ -71,16 +71,19 @@ demo: compile-build
 fuzz: test-build-fuzz
 
 # The plug-in beside libmpeg2, the host beside mpeg2dec, band decoding on
-# 1 to 8 cores beside ffmpeg's threads, on streams made once with ffmpeg.
+# 1 to 8 cores beside ffmpeg's threads and in the server case, on streams
+# made once with ffmpeg and on the real streams beside the project (under
+# Wine too, when the Windows tree is built).
 # The single-core figures run on one core, BENCH_CORE: one band.
 BENCH_CORE ?= 0
 bench: compile-build
-	@bench/make-streams build/bench-streams
+	@bench/make-streams build/bench-streams ../shared/streams/real
 	@taskset -c $(BENCH_CORE) build/bench/decode_bench --plugin build/mpegvideo.so build/bench-streams/sd_720x576.m2v \
 	  build/bench-streams/hd_1920x1080.m2v build/bench-streams/mpeg1_352x240.m1v \
 	  build/bench-streams/repack_720x480.m2v
 	@taskset -c $(BENCH_CORE) bench/host-bench build/mpegvideo-host build/bench-streams
-	@bench/band-bench build/mpegvideo-host build/bench-streams
+	@bench/band-bench build/mpegvideo-host build/bench/band_runner build/bench-streams \
+	  $(if $(wildcard build-win32/mpegvideo-host.exe),--wine build-win32/mpegvideo-host.exe)
 
 # dist/: the Windows zip and the Debian packages, checked as users get them
 # (and by lintian).

@@ -3,14 +3,18 @@
 // and how many pictures were decoded on each band count. Counts of one band
 // for the whole stream come from decoders with one band decoder (small
 // pictures, one core); the count is chosen picture by picture otherwise.
+// With --pin, decoder i's thread is pinned to the i-th core of the process
+// before its decoder is made, which then has one core, and one band: the
+// figure the others are measured against.
 //
-// Usage: band_runner [--decoders N] STREAM
+// Usage: band_runner [--decoders N] [--pin] STREAM
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sched.h>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -36,7 +40,13 @@ struct Tally {
 
 // Pushes the stream in samples of 64 KiB, as a demuxer's packets come, and
 // takes every picture after each.
-void Decode(const Bytes& stream, const DecoderConfig& config, Tally* tally) {
+void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, Tally* tally) {
+    if (pinTo >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(pinTo, &set);
+        sched_setaffinity(0, sizeof set, &set);  // this thread's
+    }
     MpegDecoder decoder(config);
     constexpr size_t kSample = 65536;
     for (size_t at = 0; at < stream.size(); at += kSample) {
@@ -57,16 +67,19 @@ void Decode(const Bytes& stream, const DecoderConfig& config, Tally* tally) {
 
 int main(int argc, char** argv) {
     int decoders = 1;
+    bool pin = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--decoders") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--pin") == 0) {
+            pin = true;
+        } else if (std::strcmp(argv[i], "--decoders") == 0 && i + 1 < argc) {
             decoders = std::max(1, std::atoi(argv[++i]));
         } else {
             path = argv[i];
         }
     }
     if (path == nullptr) {
-        std::fprintf(stderr, "usage: band_runner [--decoders N] STREAM\n");
+        std::fprintf(stderr, "usage: band_runner [--decoders N] [--pin] STREAM\n");
         return 2;
     }
     std::ifstream file(path, std::ios::binary);
@@ -83,11 +96,21 @@ int main(int argc, char** argv) {
     config.videoFormat.height = info.height;
     config.videoFormat.frameRate = info.frameRate;
 
+    std::vector<int> cores;
+    cpu_set_t affinity;
+    if (sched_getaffinity(0, sizeof affinity, &affinity) == 0) {
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (CPU_ISSET(core, &affinity)) cores.push_back(core);
+        }
+    }
     std::vector<Tally> tallies(decoders);
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = CpuSeconds();
     std::vector<std::thread> threads;
-    for (int i = 0; i < decoders; ++i) threads.emplace_back(Decode, std::cref(stream), config, &tallies[i]);
+    for (int i = 0; i < decoders; ++i) {
+        const int pinTo = pin && !cores.empty() ? cores[size_t(i) % cores.size()] : -1;
+        threads.emplace_back(Decode, std::cref(stream), config, pinTo, &tallies[i]);
+    }
     for (std::thread& thread : threads) thread.join();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuStart;

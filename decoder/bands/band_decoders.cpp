@@ -65,9 +65,15 @@ void BandDecoders::DecodeBand(void* context, int band) {
     const double cpuEnd = watched ? ThreadCpuSeconds() : -1;
     const auto end = std::chrono::steady_clock::now();
     self->bandSeconds[band] = std::chrono::duration<double>(end - self->stepStart).count();
-    self->bandCpu[band] = cpuStart < 0 || cpuEnd < 0 ? -1 : cpuEnd - cpuStart;
-    self->bandOnCaller[band] = std::this_thread::get_id() == self->caller;
     self->bandBusy[band] = std::chrono::duration<double>(end - start).count();
+    self->bandRan[band] = cpuStart < 0 || cpuEnd < 0 ? -1 : cpuEnd - cpuStart;
+    self->bandOnCaller[band] = std::this_thread::get_id() == self->caller;
+    // A worker's CPU time for the band runs from the end of its last one:
+    // going to sleep and waking up cost it more than many a band does.
+    thread_local double lastEnd = -1;
+    const bool sinceLast = self->bandRan[band] >= 0 && lastEnd >= 0 && lastEnd <= cpuStart;
+    self->bandCpu[band] = sinceLast ? cpuEnd - lastEnd : self->bandRan[band];
+    lastEnd = cpuEnd;
 }
 
 mpeg2_state_t BandDecoders::Parse() {
@@ -166,8 +172,8 @@ double BandDecoders::Running(int bands) const {
     double ran = 0;
     double busy = 0;
     for (int band = 0; band < bands; ++band) {
-        if (bandCpu[band] < 0) return 1;
-        ran += bandCpu[band];
+        if (bandRan[band] < 0) return 1;
+        ran += bandRan[band];
         busy += bandBusy[band];
     }
     return busy > 0 ? std::min(1.0, ran / busy) : 1;

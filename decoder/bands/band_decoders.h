@@ -149,7 +149,8 @@ private:
     std::chrono::steady_clock::time_point stepStart;
     double bandSeconds[kMaxBands] = {};
     double bandBusy[kMaxBands] = {};
-    double bandCpu[kMaxBands] = {};
+    double bandRan[kMaxBands] = {};  // its thread's CPU time over the band
+    double bandCpu[kMaxBands] = {};  // and since its last band ended
     bool bandOnCaller[kMaxBands] = {};
     std::thread::id caller;
     bool firstStepOfPicture = false;  // the step times a picture's bands from the start
