@@ -29,9 +29,11 @@ constexpr double kMostCpu = 1.25;
 // Threads that ran for less of their decoding time than this were kept
 // waiting for a core: the machine has none to spare.
 constexpr double kLeastRunning = 0.85;
-// The first try aims at this much of one band's work per band: less, and
-// the wake-ups and the wait for the last band eat what bands save.
-constexpr double kFirstBandSeconds = 300e-6;
+// No count is tried that would leave each band less than this much of a
+// picture's work (its CPU time on the count kept): less, and the wake-ups,
+// the reference rows passed between cores and the wait for the last band
+// eat what bands save, and a try costs the pictures around it too.
+constexpr double kLeastBandSeconds = 150e-6;
 // Each picture moves a mean a quarter of the way to what it showed.
 constexpr double kRate = 0.25;
 
@@ -147,26 +149,35 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         return;
     }
     if (--countdown > 0 || levelCount == 1) return;
+    // The most bands the pictures' work leaves enough to do.
+    const double bandsWorthIt = level.Work() / kLeastBandSeconds;
     if (first) {
+        // The first try goes straight to that count.
         first = false;
-        // One band's time per picture, over the kinds seen, points to the
-        // highest count that leaves each band enough to do.
-        double sum = 0;
-        int count = 0;
-        for (int k = 0; k < kKinds; ++k) {
-            sum += level.seen[k] * level.seconds[k];
-            count += level.seen[k];
-        }
-        const double perBand = count ? sum / count / kFirstBandSeconds : 0;
-        int target = 0;
-        while (target + 1 < levelCount && levels[target + 1].bands <= perBand) ++target;
-        if (target > 0) {
+        int target = at;
+        while (target + 1 < levelCount && levels[target + 1].bands <= bandsWorthIt) ++target;
+        if (target != at) {
             StartProbe(target);
             return;
         }
-        countdown = interval;
+    }
+    const bool upWorthIt = at + 1 < levelCount && levels[at + 1].bands <= bandsWorthIt;
+    if (upward && !upWorthIt) upward = false;
+    if (!upward && at == 0) {
+        // Nothing to try: the work is looked at again soon.
+        upward = true;
+        countdown = kFirstInterval;
         return;
     }
-    if (upward ? at + 1 >= levelCount : at == 0) upward = !upward;
     StartProbe(upward ? at + 1 : at - 1);
+}
+
+double BandChoice::Level::Work() const {
+    double sum = 0;
+    int count = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        sum += seen[kind] * (cpuSeconds[kind] > 0 ? cpuSeconds[kind] : seconds[kind] * bands);
+        count += seen[kind];
+    }
+    return count ? sum / count : 0;
 }

@@ -6,7 +6,8 @@
 // tens of microseconds of that, and on a machine whose cores are all busy
 // the workers only take them from others. So the choice starts on one band,
 // tries what the first pictures' cost suggests, and then keeps trying the
-// neighbouring counts now and then (less often while they lose): a count is
+// neighbouring counts now and then (less often while they lose; a higher one
+// only while the pictures' work leaves each band enough to do): a count is
 // kept only while it makes the pictures of each kind faster than the count
 // below it by a clear margin, for little more CPU time, with threads that get
 // their cores. A count whose threads are kept waiting for a core is left at
@@ -46,6 +47,9 @@ private:
         int pictures = 0;             // since it was last taken up
         void Restart();
         void Note(int kind, double seconds, double cpuSeconds, double running);
+        // A picture's work: its CPU time, over the kinds as often as seen
+        // (the wall time on all bands where the CPU time is not known).
+        double Work() const;
     };
     // Whether the higher of two levels is worth its bands over the lower.
     bool HigherPays(int lower, int higher) const;

@@ -76,6 +76,16 @@ TEST(BandChoice, SettlesWhereBandsPay) {
     }
 }
 
+// Pictures too cheap to give each band enough work are never tried in
+// bands: a try would cost them, and the pictures after it, more than bands
+// could give.
+TEST(BandChoice, NeverTriesBandsOnCheapPictures) {
+    BandChoice choice(4);
+    EXPECT_EQ(Decode(choice, kCheap, 3000, 1), 1.0);
+    BandChoice eight(8);
+    EXPECT_EQ(Decode(eight, Make(0.2e-3, {{2, 1.9}}), 3000, 1), 1.0);
+}
+
 // A stream whose pictures get cheap falls back to one band, and comes back
 // once they cost again; a machine that gets busy, likewise.
 TEST(BandChoice, FollowsTheWork) {
