@@ -7,9 +7,10 @@ namespace {
 
 // The first pictures of a stream fault in the frame buffers and fill the
 // caches: they say little about the rest, and are not counted.
-constexpr int kWarmUpPictures = 3;
-// Pictures decoded on one band before the first try.
-constexpr int kFirstPictures = 4;
+constexpr int kWarmUpPictures = 1;
+// Pictures decoded on one band before the first try: enough to have seen
+// the kinds most pictures are, few enough to cost a stream that pays little.
+constexpr int kFirstPictures = 3;
 // A try lasts this many pictures, longer when none of them is of a kind
 // seen on the count it is compared with.
 constexpr int kTryPictures = 6;
@@ -23,9 +24,9 @@ constexpr int kMostInterval = 1536;
 constexpr double kTwoBandsPay = 1.3;
 // Each doubling of the bands beyond must gain 2^kMoreBandsExponent (15%).
 constexpr double kMoreBandsExponent = 0.2;
-// Nor are they worth more than this much more CPU time per picture: the
-// cores they take may be wanted elsewhere.
-constexpr double kMostCpu = 1.25;
+// Nor are they worth more CPU time per picture than half the time they save
+// (1.15x at a 1.3x speed-up): the cores they take may be wanted elsewhere.
+constexpr double kCpuPerSpeedUp = 0.5;
 // Threads that ran for less of their decoding time than this were kept
 // waiting for a core: the machine has none to spare.
 constexpr double kLeastRunning = 0.85;
@@ -90,8 +91,9 @@ bool BandChoice::HigherPays(int lower, int higher) const {
         weights += weight;
     }
     if (weights == 0) return false;
-    return speedUp / weights >= std::log(Gain(low.bands, high.bands)) &&
-           (!cpuKnown || cpu / weights <= std::log(kMostCpu));
+    const double faster = std::exp(speedUp / weights);
+    return faster >= Gain(low.bands, high.bands) &&
+           (!cpuKnown || std::exp(cpu / weights) <= 1 + kCpuPerSpeedUp * (faster - 1));
 }
 
 void BandChoice::StartProbe(int level) {
@@ -112,6 +114,12 @@ void BandChoice::EndProbe() {
     }
     const bool up = probing > at;
     const int better = HigherPays(lower, higher) ? higher : lower;
+    // A try that went up more than one count and lost goes on to the count
+    // below it at once: the first try aims high.
+    if (better == at && up && probing > at + 1) {
+        StartProbe(probing - 1);
+        return;
+    }
     if (better != at) {
         at = better;
         skip = 1;

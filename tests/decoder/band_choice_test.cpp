@@ -58,6 +58,8 @@ TEST(BandChoice, SettlesWhereBandsPay) {
         {"HD: all four", kHd, 4, 4},
         {"HD on five decoders: the fifth gains too little", Make(2.5e-3, {{2, 1.8}, {4, 3.2}, {5, 3.3}}), 5, 4},
         {"cheap pictures: one", kCheap, 4, 1},
+        {"eight tried first, too dear for what they give: four",
+         Make(2.5e-3, {{2, 1.8}, {4, 3.2}, {8, 3.5}}, 1, {{8, 1.6}}), 8, 4},
         {"SD: two are worth it, four more so", Make(0.6e-3, {{2, 1.45}, {4, 1.75}}), 4, 4},
         {"four no better than two", Make(0.6e-3, {{2, 1.45}, {4, 1.5}}), 4, 2},
         {"a gain too small for a second core", Make(0.6e-3, {{2, 1.2}, {4, 1.25}}), 4, 1},
