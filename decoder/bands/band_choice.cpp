@@ -27,6 +27,9 @@ constexpr double kMoreBandsExponent = 0.2;
 // Nor are they worth more CPU time per picture than half the time they save
 // (1.15x at a 1.3x speed-up): the cores they take may be wanted elsewhere.
 constexpr double kCpuPerSpeedUp = 0.5;
+// A band more than the count kept is tried only with this much of a core
+// spare for it.
+constexpr double kSpareCoresPerBand = 0.5;
 // Threads that ran for less of their decoding time than this were kept
 // waiting for a core: the machine has none to spare.
 constexpr double kLeastRunning = 0.85;
@@ -163,13 +166,13 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         // The first try goes straight to that count.
         first = false;
         int target = at;
-        while (target + 1 < levelCount && levels[target + 1].bands <= bandsWorthIt) ++target;
+        while (target + 1 < levelCount && levels[target + 1].bands <= bandsWorthIt && RoomFor(target + 1)) ++target;
         if (target != at) {
             StartProbe(target);
             return;
         }
     }
-    const bool upWorthIt = at + 1 < levelCount && levels[at + 1].bands <= bandsWorthIt;
+    const bool upWorthIt = at + 1 < levelCount && levels[at + 1].bands <= bandsWorthIt && RoomFor(at + 1);
     if (upward && !upWorthIt) upward = false;
     if (!upward && at == 0) {
         // Nothing to try: the work is looked at again soon.
@@ -178,6 +181,10 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         return;
     }
     StartProbe(upward ? at + 1 : at - 1);
+}
+
+bool BandChoice::RoomFor(int level) const {
+    return spareCores < 0 || spareCores >= kSpareCoresPerBand * (levels[level].bands - levels[at].bands);
 }
 
 double BandChoice::Level::Work() const {

@@ -36,6 +36,12 @@ public:
     // last change of count are not counted.
     void Learn(int bands, int kind, double seconds, double cpuSeconds, double running);
 
+    // Whether the next picture may start a try: the moment to note how many
+    // cores nobody has used lately (SpareCores), summed; negative when not
+    // known. More bands are tried only where there are cores to run them.
+    bool WantsSpareCores() const { return probing < 0 && countdown <= 1; }
+    void NoteSpareCores(double cores) { spareCores = cores; }
+
 private:
     static constexpr int kMaxLevels = 4;  // 1, 2, 4, 8
     struct Level {
@@ -53,6 +59,9 @@ private:
     };
     // Whether the higher of two levels is worth its bands over the lower.
     bool HigherPays(int lower, int higher) const;
+    // Whether the cores spare leave room for the bands of `level` beyond
+    // those of the level kept.
+    bool RoomFor(int level) const;
     void StartProbe(int level);
     void EndProbe();
 
@@ -65,6 +74,7 @@ private:
     int skip = 0;       // pictures not to count, after a change
     bool first = true;  // the first try: where the pictures' cost points
     bool upward = true;  // the direction of the next try
+    double spareCores = -1;
 };
 
 #endif

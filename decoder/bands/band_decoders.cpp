@@ -102,7 +102,10 @@ mpeg2_state_t BandDecoders::Parse() {
             if (plan.bands > 1) pace.Learn(plan.bands, plan.costs, bandSeconds);
             // On one band the caller's time is all there is.
             const double cpu = plan.bands > 1 ? StepCpu(plan.bands, cpuStart) : seconds;
-            if (!forcedCount.load()) choice.Learn(chosen, pictureKind, seconds, cpu, Running(plan.bands));
+            if (!forcedCount.load()) {
+                if (choice.WantsSpareCores()) choice.NoteSpareCores(spareCores.Sample());
+                choice.Learn(chosen, pictureKind, seconds, cpu, Running(plan.bands));
+            }
         }
         firstStepOfPicture = false;
     } else {

@@ -20,6 +20,7 @@
 
 #include "decoder/bands/band_choice.h"
 #include "decoder/bands/band_split.h"
+#include "decoder/bands/spare_cores.h"
 #include "decoder/bands/worker_pool.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
@@ -142,6 +143,7 @@ private:
     Plan plans[2];         // frame pictures, field pictures
     BandPace pace;
     BandChoice choice;
+    SpareCores spareCores;
     int chosen = 1;  // the count the plans were made for
     int forcedPlans = 0;  // plans made under a varying forced count
     // When the bands of the step under way began, and when each ended; how

@@ -3,6 +3,7 @@
 // much of the time the bands' threads get a core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -15,11 +16,12 @@ struct Machine {
     std::map<int, double> speedUp;  // by count; 1 where missing
     double running = 1;             // of threads beside the caller's
     std::map<int, double> cpu;      // CPU time by count, over one band's; 1.05 where missing
+    double spareCores = -1;         // idle beside one band, as SpareCores tells them; -1 not known
 };
 
 Machine Make(double pictureSeconds, std::map<int, double> speedUp, double running = 1,
-             std::map<int, double> cpu = {}) {
-    return Machine{pictureSeconds, std::move(speedUp), running, std::move(cpu)};
+             std::map<int, double> cpu = {}, double spareCores = -1) {
+    return Machine{pictureSeconds, std::move(speedUp), running, std::move(cpu), spareCores};
 }
 
 // IBBPBBPBBPBB: an I picture costs twice a B, a P one and a half.
@@ -31,7 +33,11 @@ double CostOf(int kind) { return kind == 1 ? 2.0 : kind == 2 ? 1.5 : 1.0; }
 double Decode(BandChoice& choice, const Machine& machine, int pictures, int expected) {
     int onExpected = 0;
     for (int picture = 0; picture < pictures; ++picture) {
+        // The bands kept take cores of those spare.
         const int bands = choice.Bands();
+        if (choice.WantsSpareCores()) {
+            choice.NoteSpareCores(machine.spareCores < 0 ? -1 : std::max(0.0, machine.spareCores - (bands - 1)));
+        }
         const auto found = machine.speedUp.find(bands);
         const double speedUp = found == machine.speedUp.end() ? 1 : found->second;
         const auto cpu = machine.cpu.find(bands);
@@ -64,6 +70,8 @@ TEST(BandChoice, SettlesWhereBandsPay) {
         {"four no better than two", Make(0.6e-3, {{2, 1.45}, {4, 1.5}}), 4, 2},
         {"a gain too small for a second core", Make(0.6e-3, {{2, 1.2}, {4, 1.25}}), 4, 1},
         {"threads kept waiting for a core", Make(2.5e-3, {{2, 1.8}, {4, 3.2}}, 0.5), 4, 1},
+        {"no core spare", Make(2.5e-3, {{2, 1.8}, {4, 3.2}}, 1, {}, 0.2), 4, 1},
+        {"one core spare: two bands", Make(2.5e-3, {{2, 1.8}, {4, 3.2}}, 1, {}, 1.0), 4, 2},
         {"two bands fast enough, but at half again the CPU", Make(0.6e-3, {{2, 1.35}, {4, 1.5}}, 1, {{2, 1.5}, {4, 2.0}}),
          4, 1},
         {"four bands faster still, but at twice two's CPU", Make(0.6e-3, {{2, 1.45}, {4, 1.75}}, 1, {{2, 1.1}, {4, 2.2}}),

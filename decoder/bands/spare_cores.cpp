@@ -1,0 +1,70 @@
+#include "decoder/bands/spare_cores.h"
+
+#ifdef __linux__
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#endif
+
+SpareCores::SpareCores() {
+    // Room for every core there is, once: a sample allocates nothing.
+#ifdef __linux__
+    const long cores = sysconf(_SC_NPROCESSORS_CONF);
+    const size_t room = cores > 0 && cores < CPU_SETSIZE ? size_t(cores) : size_t(CPU_SETSIZE);
+#else
+    const size_t room = 0;
+#endif
+    last.reserve(room);
+    now.reserve(room);
+    if (!Read(&last)) last.clear();
+}
+
+double SpareCores::Sample() {
+    if (last.empty() || !Read(&now) || now.size() != last.size()) return spare;
+#ifdef __linux__
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+#else
+    const double ticks = 100;
+#endif
+    double idle = 0;
+    for (size_t core = 0; core < now.size(); ++core) {
+        const uint64_t total = now[core].total - last[core].total;
+        // A core taken offline or out of the affinity in between reads as
+        // less time than the rest: the figure waits for a longer while.
+        if (ticks <= 0 || total < kLeastSeconds * ticks) return spare;
+        idle += double(now[core].idle - last[core].idle) / double(total);
+    }
+    last.swap(now);
+    spare = idle;
+    return spare;
+}
+
+bool SpareCores::Read(std::vector<Times>* times) {
+    times->clear();
+#ifdef __linux__
+    cpu_set_t affinity;
+    if (sched_getaffinity(0, sizeof affinity, &affinity) != 0) return false;
+    FILE* file = std::fopen("/proc/stat", "r");
+    if (file == nullptr) return false;
+    // "cpuN user nice system idle iowait irq softirq steal ...", in ticks,
+    // after the line of all cores together.
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr && std::strncmp(line, "cpu", 3) == 0) {
+        unsigned core;
+        unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+        if (std::sscanf(line, "cpu%u %llu %llu %llu %llu %llu %llu %llu %llu", &core, &user, &nice, &system, &idle,
+                        &iowait, &irq, &softirq, &steal) != 9) {
+            continue;
+        }
+        if (core >= CPU_SETSIZE || !CPU_ISSET(core, &affinity)) continue;
+        if (times->size() == times->capacity()) break;
+        times->push_back(Times{idle + iowait, user + nice + system + idle + iowait + irq + softirq + steal});
+    }
+    std::fclose(file);
+    return !times->empty() && size_t(CPU_COUNT(&affinity)) == times->size();
+#else
+    return false;
+#endif
+}
