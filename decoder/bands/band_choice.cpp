@@ -124,9 +124,13 @@ void BandChoice::EndProbe() {
         return;
     }
     if (better != at) {
+        // The first try was measured against the stream's first pictures,
+        // on caches still cold and while other decoders may be starting as
+        // well: the count it left is tried again soon.
+        if (firstTry) confirm = at;
         at = better;
         skip = 1;
-        interval = kFirstInterval;
+        interval = firstTry ? kTryPictures : kFirstInterval;
         upward = up;  // on in the same direction
     } else {
         interval = std::min(2 * interval, kMostInterval);
@@ -134,6 +138,7 @@ void BandChoice::EndProbe() {
     }
     probing = -1;
     countdown = interval;
+    firstTry = false;
 }
 
 void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, double running) {
@@ -162,12 +167,18 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
     if (--countdown > 0 || levelCount == 1) return;
     // The most bands the pictures' work leaves enough to do.
     const double bandsWorthIt = level.Work() / kLeastBandSeconds;
+    if (confirm >= 0) {
+        StartProbe(confirm);
+        confirm = -1;
+        return;
+    }
     if (first) {
         // The first try goes straight to that count.
         first = false;
         int target = at;
         while (target + 1 < levelCount && levels[target + 1].bands <= bandsWorthIt && RoomFor(target + 1)) ++target;
         if (target != at) {
+            firstTry = true;
             StartProbe(target);
             return;
         }
