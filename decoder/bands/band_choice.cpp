@@ -27,6 +27,9 @@ constexpr double kMoreBandsExponent = 0.2;
 // Nor are they worth more CPU time per picture than half the time they save
 // (1.15x at a 1.3x speed-up): the cores they take may be wanted elsewhere.
 constexpr double kCpuPerSpeedUp = 0.5;
+// Where the CPU time is not known (Windows), a count must be this much
+// faster again: with it go CPU time and wake-ups that cannot be weighed.
+constexpr double kUnknownCpuMargin = 1.15;
 // A band more than the count kept is tried only with this much of a core
 // spare for it.
 constexpr double kSpareCoresPerBand = 0.5;
@@ -95,8 +98,8 @@ bool BandChoice::HigherPays(int lower, int higher) const {
     }
     if (weights == 0) return false;
     const double faster = std::exp(speedUp / weights);
-    return faster >= Gain(low.bands, high.bands) &&
-           (!cpuKnown || std::exp(cpu / weights) <= 1 + kCpuPerSpeedUp * (faster - 1));
+    if (!cpuKnown) return faster >= Gain(low.bands, high.bands) * kUnknownCpuMargin;
+    return faster >= Gain(low.bands, high.bands) && std::exp(cpu / weights) <= 1 + kCpuPerSpeedUp * (faster - 1);
 }
 
 void BandChoice::StartProbe(int level) {

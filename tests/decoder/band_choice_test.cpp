@@ -41,7 +41,7 @@ double Decode(BandChoice& choice, const Machine& machine, int pictures, int expe
         const auto found = machine.speedUp.find(bands);
         const double speedUp = found == machine.speedUp.end() ? 1 : found->second;
         const auto cpu = machine.cpu.find(bands);
-        const double cpuShare = bands == 1 ? 1 : cpu == machine.cpu.end() ? 1.05 : cpu->second;
+        const double cpuShare = bands == 1 ? 1 : cpu == machine.cpu.end() ? 1.05 : cpu->second;  // -1: not known
         const int kind = KindOf(picture);
         const double seconds = machine.pictureSeconds * CostOf(kind);
         choice.Learn(bands, kind, seconds / speedUp, seconds * cpuShare, bands > 1 ? machine.running : 1);
@@ -77,6 +77,8 @@ TEST(BandChoice, SettlesWhereBandsPay) {
         {"four bands faster still, but at twice two's CPU", Make(0.6e-3, {{2, 1.45}, {4, 1.75}}, 1, {{2, 1.1}, {4, 2.2}}),
          4, 2},
         {"slower in bands (slow wake-ups)", Make(0.6e-3, {{2, 0.8}, {4, 0.75}}), 4, 1},
+        {"CPU time not known: a clear gain", Make(0.6e-3, {{2, 1.6}, {4, 1.7}}, 1, {{2, -1}, {4, -1}}), 4, 2},
+        {"CPU time not known: too small a gain", Make(0.6e-3, {{2, 1.4}, {4, 1.5}}, 1, {{2, -1}, {4, -1}}), 4, 1},
         {"one decoder: nothing to choose", kHd, 1, 1},
     };
     for (const Case& c : cases) {
