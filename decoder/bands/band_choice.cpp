@@ -136,7 +136,11 @@ void BandChoice::EndProbe() {
         interval = firstTry ? kTryPictures : kFirstInterval;
         upward = up;  // on in the same direction
     } else {
-        interval = std::min(2 * interval, kMostInterval);
+        // A count that was slower than the one below it, not merely too
+        // little faster, is tried again only much later: there wake-ups
+        // cost more than the bands save (Wine's take over half a
+        // millisecond).
+        interval = std::min((up && Slower(higher, lower) ? 4 : 2) * interval, kMostInterval);
         upward = !up;
     }
     probing = -1;
@@ -187,14 +191,28 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         }
     }
     const bool upWorthIt = at + 1 < levelCount && levels[at + 1].bands <= bandsWorthIt && RoomFor(at + 1);
+    if (at == 0) upward = true;  // nothing below
     if (upward && !upWorthIt) upward = false;
     if (!upward && at == 0) {
-        // Nothing to try: the work is looked at again soon.
+        // Nothing to try: the work is looked at again soon, which costs
+        // nothing.
         upward = true;
         countdown = kFirstInterval;
         return;
     }
     StartProbe(upward ? at + 1 : at - 1);
+}
+
+bool BandChoice::Slower(int level, int than) const {
+    double logSum = 0;
+    double weights = 0;
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const int weight = std::min(levels[level].seen[kind], levels[than].seen[kind]);
+        if (weight == 0 || levels[level].seconds[kind] <= 0 || levels[than].seconds[kind] <= 0) continue;
+        logSum += weight * std::log(levels[level].seconds[kind] / levels[than].seconds[kind]);
+        weights += weight;
+    }
+    return weights > 0 && logSum > 0;
 }
 
 bool BandChoice::RoomFor(int level) const {

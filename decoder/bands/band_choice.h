@@ -59,6 +59,8 @@ private:
     };
     // Whether the higher of two levels is worth its bands over the lower.
     bool HigherPays(int lower, int higher) const;
+    // Whether `level` took longer than `than` over the kinds both saw.
+    bool Slower(int level, int than) const;
     // Whether the cores spare leave room for the bands of `level` beyond
     // those of the level kept.
     bool RoomFor(int level) const;
