@@ -19,13 +19,16 @@ constexpr int kMaxTryPictures = 24;
 // nothing space out.
 constexpr int kFirstInterval = 48;
 constexpr int kMostInterval = 1536;
-// Two bands are worth their second core only at this speed-up; below it the
-// second core mostly waits and wakes.
-constexpr double kTwoBandsPay = 1.3;
+// Two bands are worth their second core only at this speed-up of the
+// pictures' decode; below it the second core mostly waits and wakes. A
+// decode this much faster makes the whole stream about 1.3x as fast: what
+// follows a decode (the copy out, the host's own work) runs no faster, and
+// slower where it reads rows another core wrote.
+constexpr double kTwoBandsPay = 1.5;
 // Each doubling of the bands beyond must gain 2^kMoreBandsExponent (15%).
 constexpr double kMoreBandsExponent = 0.2;
 // Nor are they worth more CPU time per picture than half the time they save
-// (1.15x at a 1.3x speed-up): the cores they take may be wanted elsewhere.
+// (1.25x at a 1.5x speed-up): the cores they take may be wanted elsewhere.
 constexpr double kCpuPerSpeedUp = 0.5;
 // Where the CPU time is not known (Windows), a count must be this much
 // faster again: with it go CPU time and wake-ups that cannot be weighed.
