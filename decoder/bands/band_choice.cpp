@@ -39,10 +39,12 @@ constexpr double kSpareCoresPerBand = 0.5;
 // Threads that ran for less of their decoding time than this were kept
 // waiting for a core: the machine has none to spare.
 constexpr double kLeastRunning = 0.85;
-// No count is tried that would leave each band less than this much of a
-// picture's work (its CPU time on the count kept): less, and the wake-ups,
+// No count is tried, or kept, that leaves each band less than this much of
+// a picture's work (its CPU time on that count): less, and the wake-ups,
 // the reference rows passed between cores and the wait for the last band
-// eat what bands save, and a try costs the pictures around it too.
+// eat what bands save, a try costs the pictures around it too, and what
+// follows a decode gets no faster, so that a decode measured faster still
+// makes the stream no faster.
 constexpr double kLeastBandSeconds = 150e-6;
 // Each picture moves a mean a quarter of the way to what it showed.
 constexpr double kRate = 0.25;
@@ -99,7 +101,7 @@ bool BandChoice::HigherPays(int lower, int higher) const {
         }
         weights += weight;
     }
-    if (weights == 0) return false;
+    if (weights == 0 || high.Work() < kLeastBandSeconds * high.bands) return false;
     const double faster = std::exp(speedUp / weights);
     if (!cpuKnown) return faster >= Gain(low.bands, high.bands) * kUnknownCpuMargin;
     return faster >= Gain(low.bands, high.bands) && std::exp(cpu / weights) <= 1 + kCpuPerSpeedUp * (faster - 1);
@@ -143,7 +145,7 @@ void BandChoice::EndProbe() {
         // little faster, is tried again only much later: there wake-ups
         // cost more than the bands save (Wine's take over half a
         // millisecond).
-        interval = std::min((up && Slower(higher, lower) ? 4 : 2) * interval, kMostInterval);
+        interval = std::clamp((up && Slower(higher, lower) ? 4 : 2) * interval, kFirstInterval, kMostInterval);
         upward = !up;
     }
     probing = -1;
@@ -172,6 +174,15 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         interval = std::min(2 * interval, kMostInterval);
         countdown = interval;
         upward = true;
+        return;
+    }
+    // Pictures grown too cheap for the bands kept: one count down.
+    if (at > 0 && level.pictures >= kTryPictures && level.Work() < kLeastBandSeconds * level.bands) {
+        --at;
+        levels[at].Restart();
+        skip = 1;
+        countdown = interval;
+        upward = false;
         return;
     }
     if (--countdown > 0 || levelCount == 1) return;
