@@ -38,8 +38,9 @@ struct Tally {
     long onBands[BandDecoders::kMaxBands + 1] = {};
 };
 
-// Pushes the stream in samples of 64 KiB, as a demuxer's packets come, and
-// takes every picture after each.
+// Pushes the stream in samples of 16 KiB, as the host pushes an elementary
+// stream (the count changes only between the bytes handed over, so the
+// sample size moves it), and takes every picture after each.
 void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, Tally* tally) {
     if (pinTo >= 0) {
         cpu_set_t set;
@@ -48,7 +49,7 @@ void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, Tally* 
         sched_setaffinity(0, sizeof set, &set);  // this thread's
     }
     MpegDecoder decoder(config);
-    constexpr size_t kSample = 65536;
+    constexpr size_t kSample = 16384;
     for (size_t at = 0; at < stream.size(); at += kSample) {
         const size_t size = std::min(kSample, stream.size() - at);
         decoder.AddData(stream.data() + at, int32_t(size), at == 0 ? 0 : -1);

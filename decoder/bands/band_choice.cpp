@@ -5,9 +5,10 @@
 
 namespace {
 
-// The first pictures of a stream fault in the frame buffers and fill the
-// caches: they say little about the rest, and are not counted.
-constexpr int kWarmUpPictures = 1;
+// The first pictures of a stream fault in the frame buffers (each of the
+// three is first written by one of them) and fill the caches: they say
+// little about the rest, and are not counted.
+constexpr int kWarmUpPictures = 3;
 // Pictures decoded on one band before the first try: enough to have seen
 // the kinds most pictures are, few enough to cost a stream that pays little.
 constexpr int kFirstPictures = 3;
