@@ -7,11 +7,12 @@
 // the workers only take them from others. So the choice starts on one band,
 // tries what the first pictures' cost suggests, and then keeps trying the
 // neighbouring counts now and then (less often while they lose; a higher one
-// only while the pictures' work leaves each band enough to do): a count is
-// kept only while it makes the pictures of each kind faster than the count
-// below it by a clear margin, for little more CPU time, with threads that get
-// their cores. A count whose threads are kept waiting for a core is left at
-// once.
+// only while the pictures' work leaves each band enough to do and the cores
+// have room for it): a count is kept only while it makes the pictures of
+// each kind faster than the count below it by a clear margin, for little
+// more CPU time, with threads that get their cores. A count whose threads
+// are kept waiting for a core, or whose pictures no longer give each band
+// enough to do, is left at once.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_CHOICE_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_CHOICE_H
 
