@@ -1,6 +1,6 @@
 // Decodes a stream with n decoders at once, each on a thread of its own, as
-// a host that plays n streams does, and prints the wall time, the CPU time
-// and how many pictures were decoded on each band count. Counts of one band
+// a host that plays n streams does, and prints how many pictures were
+// decoded on each band count (band-bench times the process from outside). Counts of one band
 // for the whole stream come from decoders with one band decoder (small
 // pictures, one core); the count is chosen picture by picture otherwise.
 // With --pin, decoder i's thread is pinned to the i-th core of the process
@@ -9,16 +9,15 @@
 //
 // Usage: band_runner [--decoders N] [--pin] STREAM
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <sched.h>
 #include <fstream>
 #include <iterator>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "decoder/mpeg_decoder.h"
 #include "probe/sequence_header_probe.h"
@@ -26,12 +25,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-double CpuSeconds() {
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + now.tv_nsec * 1e-9;
-}
 
 struct Tally {
     long pictures = 0;
@@ -105,23 +98,19 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<Tally> tallies(decoders);
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = CpuSeconds();
     std::vector<std::thread> threads;
     for (int i = 0; i < decoders; ++i) {
         const int pinTo = pin && !cores.empty() ? cores[size_t(i) % cores.size()] : -1;
         threads.emplace_back(Decode, std::cref(stream), config, pinTo, &tallies[i]);
     }
     for (std::thread& thread : threads) thread.join();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpuStart;
 
     Tally all;
     for (const Tally& tally : tallies) {
         all.pictures += tally.pictures;
         for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) all.onBands[bands] += tally.onBands[bands];
     }
-    std::printf("wall %.4f cpu %.4f pictures %ld bands", wall, cpu, all.pictures);
+    std::printf("pictures %ld bands", all.pictures);
     long counted = 0;
     for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) counted += all.onBands[bands];
     for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) {

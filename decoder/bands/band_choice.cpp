@@ -81,16 +81,13 @@ BandChoice::BandChoice(int most) {
     skip = kWarmUpPictures;
 }
 
-bool BandChoice::HigherPays(int lower, int higher) const {
+BandChoice::Comparison BandChoice::Compare(int lower, int higher) const {
     const Level& low = levels[lower];
     const Level& high = levels[higher];
-    if (high.running < kLeastRunning) return false;
-    // The speed-up and the CPU time over the kinds both have seen, weighted
-    // by how often.
+    Comparison comparison;
     double speedUp = 0;
     double cpu = 0;
-    double weights = 0;
-    bool cpuKnown = true;
+    int weights = 0;
     for (int kind = 0; kind < kKinds; ++kind) {
         const int weight = std::min(low.seen[kind], high.seen[kind]);
         if (weight == 0 || high.seconds[kind] <= 0 || low.seconds[kind] <= 0) continue;
@@ -98,14 +95,26 @@ bool BandChoice::HigherPays(int lower, int higher) const {
         if (low.cpuSeconds[kind] > 0 && high.cpuSeconds[kind] > 0) {
             cpu += weight * std::log(high.cpuSeconds[kind] / low.cpuSeconds[kind]);
         } else {
-            cpuKnown = false;
+            comparison.cpuKnown = false;
         }
         weights += weight;
     }
-    if (weights == 0 || high.Work() < kLeastBandSeconds * high.bands) return false;
-    const double faster = std::exp(speedUp / weights);
-    if (!cpuKnown) return faster >= Gain(low.bands, high.bands) * kUnknownCpuMargin;
-    return faster >= Gain(low.bands, high.bands) && std::exp(cpu / weights) <= 1 + kCpuPerSpeedUp * (faster - 1);
+    if (weights == 0) return comparison;
+    comparison.comparable = true;
+    comparison.faster = std::exp(speedUp / weights);
+    comparison.cpu = std::exp(cpu / weights);
+    return comparison;
+}
+
+bool BandChoice::HigherPays(int lower, int higher) const {
+    const Level& high = levels[higher];
+    const Comparison comparison = Compare(lower, higher);
+    if (!comparison.comparable || high.running < kLeastRunning || high.Work() < kLeastBandSeconds * high.bands) {
+        return false;
+    }
+    const double gain = Gain(levels[lower].bands, high.bands);
+    if (!comparison.cpuKnown) return comparison.faster >= gain * kUnknownCpuMargin;
+    return comparison.faster >= gain && comparison.cpu <= 1 + kCpuPerSpeedUp * (comparison.faster - 1);
 }
 
 void BandChoice::StartProbe(int level) {
@@ -118,9 +127,8 @@ void BandChoice::StartProbe(int level) {
 void BandChoice::EndProbe() {
     const int lower = std::min(at, probing);
     const int higher = std::max(at, probing);
-    bool comparable = false;
-    for (int kind = 0; kind < kKinds; ++kind) comparable |= levels[lower].seen[kind] && levels[higher].seen[kind];
-    if (!comparable && levels[probing].pictures < kMaxTryPictures) {
+    const Comparison comparison = Compare(lower, higher);
+    if (!comparison.comparable && levels[probing].pictures < kMaxTryPictures) {
         countdown = 1;
         return;
     }
@@ -146,7 +154,8 @@ void BandChoice::EndProbe() {
         // little faster, is tried again only much later: there wake-ups
         // cost more than the bands save (Wine's take over half a
         // millisecond).
-        interval = std::clamp((up && Slower(higher, lower) ? 4 : 2) * interval, kFirstInterval, kMostInterval);
+        const bool slower = comparison.comparable && comparison.faster < 1;
+        interval = std::clamp((up && slower ? 4 : 2) * interval, kFirstInterval, kMostInterval);
         upward = !up;
     }
     probing = -1;
@@ -167,23 +176,16 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         if (--countdown == 0) EndProbe();
         return;
     }
-    // Threads kept waiting: one count down at once, and tries up less often.
-    if (at > 0 && level.pictures >= kTryPictures && level.running < kLeastRunning) {
+    // Threads kept waiting, or pictures grown too cheap for the bands kept:
+    // one count down at once (when waiting, with tries up less often).
+    const bool waiting = level.running < kLeastRunning;
+    if (at > 0 && level.pictures >= kTryPictures && (waiting || level.Work() < kLeastBandSeconds * level.bands)) {
         --at;
         levels[at].Restart();
         skip = 1;
-        interval = std::min(2 * interval, kMostInterval);
+        if (waiting) interval = std::min(2 * interval, kMostInterval);
         countdown = interval;
-        upward = true;
-        return;
-    }
-    // Pictures grown too cheap for the bands kept: one count down.
-    if (at > 0 && level.pictures >= kTryPictures && level.Work() < kLeastBandSeconds * level.bands) {
-        --at;
-        levels[at].Restart();
-        skip = 1;
-        countdown = interval;
-        upward = false;
+        upward = waiting;
         return;
     }
     if (--countdown > 0 || levelCount == 1) return;
@@ -216,18 +218,6 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         return;
     }
     StartProbe(upward ? at + 1 : at - 1);
-}
-
-bool BandChoice::Slower(int level, int than) const {
-    double logSum = 0;
-    double weights = 0;
-    for (int kind = 0; kind < kKinds; ++kind) {
-        const int weight = std::min(levels[level].seen[kind], levels[than].seen[kind]);
-        if (weight == 0 || levels[level].seconds[kind] <= 0 || levels[than].seconds[kind] <= 0) continue;
-        logSum += weight * std::log(levels[level].seconds[kind] / levels[than].seconds[kind]);
-        weights += weight;
-    }
-    return weights > 0 && logSum > 0;
 }
 
 bool BandChoice::RoomFor(int level) const {

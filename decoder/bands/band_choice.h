@@ -58,10 +58,17 @@ private:
         // (the wall time on all bands where the CPU time is not known).
         double Work() const;
     };
+    // The higher of two levels against the lower, over the kinds both have
+    // seen, weighted by how often: how much faster, at how much CPU time.
+    struct Comparison {
+        bool comparable = false;  // some kind seen on both
+        double faster = 1;
+        double cpu = 1;
+        bool cpuKnown = true;
+    };
+    Comparison Compare(int lower, int higher) const;
     // Whether the higher of two levels is worth its bands over the lower.
     bool HigherPays(int lower, int higher) const;
-    // Whether `level` took longer than `than` over the kinds both saw.
-    bool Slower(int level, int than) const;
     // Whether the cores spare leave room for the bands of `level` beyond
     // those of the level kept.
     bool RoomFor(int level) const;

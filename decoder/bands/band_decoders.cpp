@@ -56,13 +56,10 @@ void BandDecoders::ParseBand(void* context, int band) {
 
 void BandDecoders::DecodeBand(void* context, int band) {
     auto* self = static_cast<BandDecoders*>(context);
-    // One band's threads need no watching, and the clock of a thread's CPU
-    // time is a system call.
-    const bool watched = self->plans[self->kind].bands > 1;
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = watched ? ThreadCpuSeconds() : -1;
+    const double cpuStart = ThreadCpuSeconds();
     ParseBand(context, band);
-    const double cpuEnd = watched ? ThreadCpuSeconds() : -1;
+    const double cpuEnd = ThreadCpuSeconds();
     const auto end = std::chrono::steady_clock::now();
     self->bandSeconds[band] = std::chrono::duration<double>(end - self->stepStart).count();
     self->bandBusy[band] = std::chrono::duration<double>(end - start).count();
@@ -88,7 +85,9 @@ mpeg2_state_t BandDecoders::Parse() {
             cpuStart = ThreadCpuSeconds();
             WorkerPool::Run(&BandDecoders::DecodeBand, this, plan.bands);
         } else {
-            DecodeBand(this, 0);
+            // One band's thread needs no watching, and the clock of a
+            // thread's CPU time is a system call.
+            ParseBand(this, 0);
         }
         // The decoders without a band only pass over the slices: not worth
         // a worker's wake-up.
@@ -99,12 +98,17 @@ mpeg2_state_t BandDecoders::Parse() {
             ++picturesOnBands[plan.bands];
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
-            if (plan.bands > 1) pace.Learn(plan.bands, plan.costs, bandSeconds);
             // On one band the caller's time is all there is.
-            const double cpu = plan.bands > 1 ? StepCpu(plan.bands, cpuStart) : seconds;
+            double cpu = seconds;
+            double running = 1;
+            if (plan.bands > 1) {
+                pace.Learn(plan.bands, plan.costs, bandSeconds);
+                cpu = StepCpu(plan.bands, cpuStart);
+                running = Running(plan.bands);
+            }
             if (!forcedCount.load()) {
                 if (choice.WantsSpareCores()) choice.NoteSpareCores(spareCores.Sample());
-                choice.Learn(chosen, pictureKind, seconds, cpu, Running(plan.bands));
+                choice.Learn(chosen, pictureKind, seconds, cpu, running);
             }
         }
         firstStepOfPicture = false;

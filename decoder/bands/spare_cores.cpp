@@ -13,6 +13,7 @@ SpareCores::SpareCores() {
 #ifdef __linux__
     const long cores = sysconf(_SC_NPROCESSORS_CONF);
     const size_t room = cores > 0 && cores < CPU_SETSIZE ? size_t(cores) : size_t(CPU_SETSIZE);
+    ticks = double(sysconf(_SC_CLK_TCK));
 #else
     const size_t room = 0;
 #endif
@@ -22,18 +23,13 @@ SpareCores::SpareCores() {
 }
 
 double SpareCores::Sample() {
-    if (last.empty() || !Read(&now) || now.size() != last.size()) return spare;
-#ifdef __linux__
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-#else
-    const double ticks = 100;
-#endif
+    if (ticks <= 0 || last.empty() || !Read(&now) || now.size() != last.size()) return spare;
     double idle = 0;
     for (size_t core = 0; core < now.size(); ++core) {
         const uint64_t total = now[core].total - last[core].total;
         // A core taken offline or out of the affinity in between reads as
         // less time than the rest: the figure waits for a longer while.
-        if (ticks <= 0 || total < kLeastSeconds * ticks) return spare;
+        if (total < kLeastSeconds * ticks) return spare;
         idle += double(now[core].idle - last[core].idle) / double(total);
     }
     last.swap(now);

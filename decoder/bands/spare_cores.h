@@ -28,6 +28,7 @@ private:
     // `times`; false when unknown.
     static bool Read(std::vector<Times>* times);
 
+    double ticks = 0;  // per second; 0 where there are no counts to read
     std::vector<Times> last;
     std::vector<Times> now;
     double spare = -1;
