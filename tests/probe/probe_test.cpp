@@ -258,7 +258,7 @@ TEST(FindStartCode, FindsWhatAByteByByteReadingFinds) {
         if ((window & 0xFFFFFF) == 0x000001) expected.push_back(i + 1);
         window = window << 8 | bytes[i];
     }
-    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}, bytes.size()}) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{19}, size_t{64}, bytes.size()}) {
         std::vector<size_t> found;
         uint32_t state = 0xFFFFFFFF;
         for (size_t at = 0; at < bytes.size(); at += piece) {
