@@ -27,7 +27,7 @@ int WorkerPool::UsableCores() {
 
 namespace {
 
-constexpr int kSpinMicroseconds = 50;
+constexpr std::chrono::microseconds kLeastSpin{50};
 
 // The pool lives while leases do: no thread of it outlasts the last decoder
 // that decodes in bands, nor the library once every decoder is gone.
@@ -160,6 +160,7 @@ void WorkerPool::Run(Task task, void* context, int count) {
         hired[index]->wake.notify_one();
     }
     // Task 0, and those no worker was free for.
+    const auto start = std::chrono::steady_clock::now();
     task(context, 0);
     batch.Finish();
     for (int index = 1; index < count; ++index) {
@@ -167,9 +168,12 @@ void WorkerPool::Run(Task task, void* context, int count) {
         task(context, index);
         batch.Finish();
     }
-    // The bands of a picture end close together: a short wait in place
-    // spares the caller a sleep and a wake-up on most pictures.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicroseconds);
+    // The bands of a picture end close together: a wait in place spares the
+    // caller a sleep and a wake-up (each tens of microseconds on a virtual
+    // machine, more under Wine) on most pictures. A worker later than the
+    // caller's own tasks took has lost its core, and is slept on.
+    const auto now = std::chrono::steady_clock::now();
+    const auto until = now + std::max<std::chrono::steady_clock::duration>(now - start, kLeastSpin);
     while (batch.unfinished.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
     }
     std::unique_lock<std::mutex> lock(batch.mutex);
