@@ -16,6 +16,10 @@ constexpr int kFirstPictures = 3;
 // seen on the count it is compared with.
 constexpr int kTryPictures = 6;
 constexpr int kMaxTryPictures = 24;
+// The second look at the count the first try left needs fewer: it is a
+// check of a figure already measured, and where the try won, each of its
+// pictures costs the stream what the bands save.
+constexpr int kConfirmPictures = 3;
 // Pictures between tries: the first, and at most, as tries that change
 // nothing space out.
 constexpr int kFirstInterval = 48;
@@ -117,10 +121,10 @@ bool BandChoice::HigherPays(int lower, int higher) const {
     return comparison.faster >= gain && comparison.cpu <= 1 + kCpuPerSpeedUp * (comparison.faster - 1);
 }
 
-void BandChoice::StartProbe(int level) {
+void BandChoice::StartProbe(int level, int pictures) {
     levels[level].Restart();
     probing = level;
-    countdown = kTryPictures;
+    countdown = pictures;
     skip = 1;
 }
 
@@ -137,7 +141,7 @@ void BandChoice::EndProbe() {
     // A try that went up more than one count and lost goes on to the count
     // below it at once: the first try aims high.
     if (better == at && up && probing > at + 1) {
-        StartProbe(probing - 1);
+        StartProbe(probing - 1, kTryPictures);
         return;
     }
     if (better != at) {
@@ -192,7 +196,7 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
     // The most bands the pictures' work leaves enough to do.
     const double bandsWorthIt = level.Work() / kLeastBandSeconds;
     if (confirm >= 0) {
-        StartProbe(confirm);
+        StartProbe(confirm, kConfirmPictures);
         confirm = -1;
         return;
     }
@@ -203,7 +207,7 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         while (target + 1 < levelCount && levels[target + 1].bands <= bandsWorthIt && RoomFor(target + 1)) ++target;
         if (target != at) {
             firstTry = true;
-            StartProbe(target);
+            StartProbe(target, kTryPictures);
             return;
         }
     }
@@ -217,7 +221,7 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
         countdown = kFirstInterval;
         return;
     }
-    StartProbe(upward ? at + 1 : at - 1);
+    StartProbe(upward ? at + 1 : at - 1, kTryPictures);
 }
 
 bool BandChoice::RoomFor(int level) const {

@@ -72,7 +72,7 @@ private:
     // Whether the cores spare leave room for the bands of `level` beyond
     // those of the level kept.
     bool RoomFor(int level) const;
-    void StartProbe(int level);
+    void StartProbe(int level, int pictures);
     void EndProbe();
 
     Level levels[kMaxLevels];
