@@ -300,6 +300,9 @@ void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const Sl
     if (firstCode > start) {
         for (int band = firstBand; band < Count(); ++band) keep(band, start, firstCode);
     }
+    // A decoder that skips the first slice of a run gets its start code
+    // alone: the code is what moves libmpeg2 on from the picture's headers,
+    // and a slice skipped is only read up to the next code.
     bool runOfSlices = false;
     size_t nextCode[kMaxBands] = {};  // after the last start code each decoder got
     for (size_t i = 0; i < codes.size(); ++i) {
@@ -308,7 +311,7 @@ void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const Sl
         for (int band = firstBand; band < Count(); ++band) {
             const bool own = code >= bands[band].first && code < bands[band].last;
             if (slice && runOfSlices && !own) continue;
-            keep(band, codes[i].at, codes[i].end);
+            keep(band, codes[i].at, slice && !own ? codes[i].at + 4 : codes[i].end);
             nextCode[band] = i + 1;
         }
         runOfSlices = slice;

@@ -64,8 +64,8 @@ public:
     // std::bad_alloc.
     void Reserve(size_t size);
     // Hands [start, end) to every decoder: with bands, each a copy without
-    // the slices it would only skip over (keeping the first slice of each run
-    // of slices, so that every decoder passes through the same states).
+    // the slices it would only skip over (keeping the start code of the first
+    // slice of each run, so that every decoder passes through the same states).
     // startCodes are where the start codes in [start, end) begin, from
     // start, as found when the bytes were pushed; with no sequence known
     // the bytes go to every decoder uncut, and they are not needed.
@@ -117,7 +117,7 @@ private:
     // picture comes: those of its band over the plans.
     void PlannedSliceCodes(SliceCodes* bands) const;
     // Each decoder's copy of [start, end): without the slices outside its
-    // band's codes, but for the first of each run of slices.
+    // band's codes, but for the start code of the first of each run.
     void CopyInputs(const uint8_t* start, const uint8_t* end, const SliceCodes* bands);
 
     std::vector<std::unique_ptr<mpeg2dec_t, Close>> decoders;
