@@ -1,28 +1,23 @@
 #include "probe/start_code.h"
 
-#include <cstddef>
-#include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
-using Block = uint8_t __attribute__((vector_size(16)));
-using Lanes = uint64_t __attribute__((vector_size(16)));
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a lane is its lowest");
-
 // Where the first 00 00 01 in [from, end) begins, or end. Sixteen places are
 // looked at a time: in coded data 00 00 01 is only ever a start code, and
-// the slices between them run for hundreds of bytes and more.
+// the slices between them run for hundreds of bytes and more, with 01 bytes
+// all over them (memchr, called from one 01 byte to the next, took three
+// times as long).
 const uint8_t* FindPrefix(const uint8_t* from, const uint8_t* end) {
+    const auto load = [](const uint8_t* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); };
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
     const uint8_t* at = from;
     for (; end - at >= 18; at += 16) {
-        Block first, second, third;
-        std::memcpy(&first, at, 16);
-        std::memcpy(&second, at + 1, 16);
-        std::memcpy(&third, at + 2, 16);
-        const auto hits = reinterpret_cast<Lanes>((first == 0) & (second == 0) & (third == 1));
-        // A hit is a byte of ones, the first place the lowest one.
-        if (hits[0] != 0) return at + __builtin_ctzll(hits[0]) / 8;
-        if (hits[1] != 0) return at + 8 + __builtin_ctzll(hits[1]) / 8;
+        const __m128i zeros = _mm_cmpeq_epi8(_mm_or_si128(load(at), load(at + 1)), zero);
+        const int hits = _mm_movemask_epi8(_mm_and_si128(zeros, _mm_cmpeq_epi8(load(at + 2), one)));
+        if (hits != 0) return at + __builtin_ctz(static_cast<unsigned>(hits));
     }
     for (; end - at >= 3; ++at) {
         if (at[0] == 0 && at[1] == 0 && at[2] == 1) return at;
