@@ -202,9 +202,9 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
     }
     if (first) {
         // The first try goes straight to that count.
-        first = false;
         int target = at;
         while (target + 1 < levelCount && levels[target + 1].bands <= bandsWorthIt && RoomFor(target + 1)) ++target;
+        first = false;
         if (target != at) {
             firstTry = true;
             StartProbe(target, kTryPictures);
@@ -225,7 +225,10 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
 }
 
 bool BandChoice::RoomFor(int level) const {
-    return spareCores < 0 || spareCores >= kSpareCoresPerBand * (levels[level].bands - levels[at].bands);
+    // Decoders that start together leave each other's cores idle at first:
+    // before the idle counts cover a while, only the first try goes up.
+    if (spareCores < 0) return first || !spareCoresSoon;
+    return spareCores >= kSpareCoresPerBand * (levels[level].bands - levels[at].bands);
 }
 
 double BandChoice::Level::Work() const {

@@ -39,9 +39,13 @@ public:
 
     // Whether the next picture may start a try: the moment to note how many
     // cores nobody has used lately (SpareCores), summed; negative when not
-    // known. More bands are tried only where there are cores to run them.
+    // known, and then `soon` when the figure is still to come. More bands
+    // are tried only where there are cores to run them.
     bool WantsSpareCores() const { return probing < 0 && countdown <= 1; }
-    void NoteSpareCores(double cores) { spareCores = cores; }
+    void NoteSpareCores(double cores, bool soon) {
+        spareCores = cores;
+        spareCoresSoon = soon;
+    }
 
 private:
     static constexpr int kMaxLevels = 4;  // 1, 2, 4, 8
@@ -87,6 +91,7 @@ private:
     int confirm = -1;   // the level the first try left, to try again soon
     bool upward = true;  // the direction of the next try
     double spareCores = -1;
+    bool spareCoresSoon = false;
 };
 
 #endif

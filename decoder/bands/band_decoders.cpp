@@ -107,7 +107,10 @@ mpeg2_state_t BandDecoders::Parse() {
                 running = Running(plan.bands);
             }
             if (!forcedCount.load()) {
-                if (choice.WantsSpareCores()) choice.NoteSpareCores(spareCores.Sample());
+                if (choice.WantsSpareCores()) {
+                    const double spare = spareCores.Sample();
+                    choice.NoteSpareCores(spare, spareCores.Soon());
+                }
                 choice.Learn(chosen, pictureKind, seconds, cpu, running);
             }
         }

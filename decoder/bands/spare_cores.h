@@ -17,6 +17,8 @@ public:
     // until then the last figure stands. Negative when not known (no
     // /proc/stat, not Linux, not yet long enough).
     double Sample();
+    // Whether Sample, not known yet, will be once a while has passed.
+    bool Soon() const { return spare < 0 && ticks > 0 && !last.empty(); }
 
 private:
     static constexpr double kLeastSeconds = 0.1;

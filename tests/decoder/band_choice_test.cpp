@@ -17,6 +17,7 @@ struct Machine {
     double running = 1;             // of threads beside the caller's
     std::map<int, double> cpu;      // CPU time by count, over one band's; 1.05 where missing
     double spareCores = -1;         // idle beside one band, as SpareCores tells them; -1 not known
+    int spareCoresLater = 0;        // pictures before SpareCores has a figure
 };
 
 Machine Make(double pictureSeconds, std::map<int, double> speedUp, double running = 1,
@@ -29,14 +30,18 @@ int KindOf(int picture) { return picture % 12 == 0 ? 1 : picture % 3 == 0 ? 2 : 
 double CostOf(int kind) { return kind == 1 ? 2.0 : kind == 2 ? 1.5 : 1.0; }
 
 // Decodes `pictures` pictures on `machine`; returns the share of the last
-// half decoded on `expected` bands.
-double Decode(BandChoice& choice, const Machine& machine, int pictures, int expected) {
+// half decoded on `expected` bands, and counts in `early` those decoded on
+// more than one before SpareCores had a figure.
+double Decode(BandChoice& choice, const Machine& machine, int pictures, int expected, int* early = nullptr) {
     int onExpected = 0;
     for (int picture = 0; picture < pictures; ++picture) {
         // The bands kept take cores of those spare.
         const int bands = choice.Bands();
+        if (early != nullptr && picture < machine.spareCoresLater) *early += bands > 1;
         if (choice.WantsSpareCores()) {
-            choice.NoteSpareCores(machine.spareCores < 0 ? -1 : std::max(0.0, machine.spareCores - (bands - 1)));
+            const bool soon = picture < machine.spareCoresLater;
+            choice.NoteSpareCores(machine.spareCores < 0 || soon ? -1 : std::max(0.0, machine.spareCores - (bands - 1)),
+                                  soon);
         }
         const auto found = machine.speedUp.find(bands);
         const double speedUp = found == machine.speedUp.end() ? 1 : found->second;
@@ -96,6 +101,20 @@ TEST(BandChoice, NeverTriesBandsOnCheapPictures) {
     EXPECT_EQ(Decode(choice, kCheap, 3000, 1), 1.0);
     BandChoice eight(8);
     EXPECT_EQ(Decode(eight, Make(0.2e-3, {{2, 1.9}}), 3000, 1), 1.0);
+}
+
+// Decoders started together on a machine that has no core to spare (their
+// threads are kept waiting) try bands once, with the first pictures, not
+// again and again before the idle counts cover a while.
+TEST(BandChoice, TriesUpOnceBeforeTheIdleCountsAreIn) {
+    Machine busy = Make(0.6e-3, {{2, 1.6}, {4, 1.95}}, 0.5, {}, 0.0);
+    busy.spareCoresLater = 400;
+    BandChoice choice(4);
+    int early = 0;
+    EXPECT_EQ(Decode(choice, busy, 3000, 1, &early), 1.0);
+    // The first try: four bands, then two, a try's pictures each.
+    EXPECT_GT(early, 0);
+    EXPECT_LE(early, 14);
 }
 
 // A stream whose pictures get cheap falls back to one band, and comes back
