@@ -145,14 +145,20 @@ void BandChoice::EndProbe() {
         return;
     }
     if (better != at) {
-        // The first try was measured against the stream's first pictures,
-        // on caches still cold and while other decoders may be starting as
-        // well: the count it left is tried again soon.
-        if (firstTry) confirm = at;
+        const int left = at;
         at = better;
-        skip = 1;
-        interval = firstTry ? kTryPictures : kFirstInterval;
         upward = up;  // on in the same direction
+        // The first try was measured against the stream's first pictures,
+        // which may cost more than those after them (an opening scene of
+        // more bits, caches still cold, other decoders starting as well):
+        // the count it left is looked at again at once.
+        if (firstTry) {
+            firstTry = false;
+            StartProbe(left, kConfirmPictures);
+            return;
+        }
+        skip = 1;
+        interval = kFirstInterval;
     } else {
         // A count that was slower than the one below it, not merely too
         // little faster, is tried again only much later: there wake-ups
@@ -195,11 +201,6 @@ void BandChoice::Learn(int bands, int kind, double seconds, double cpuSeconds, d
     if (--countdown > 0 || levelCount == 1) return;
     // The most bands the pictures' work leaves enough to do.
     const double bandsWorthIt = level.Work() / kLeastBandSeconds;
-    if (confirm >= 0) {
-        StartProbe(confirm, kConfirmPictures);
-        confirm = -1;
-        return;
-    }
     if (first) {
         // The first try goes straight to that count.
         int target = at;

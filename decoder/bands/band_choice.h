@@ -88,7 +88,6 @@ private:
     int skip = 0;       // pictures not to count, after a change
     bool first = true;  // the first try: where the pictures' cost points
     bool firstTry = false;  // under way, or going on down
-    int confirm = -1;   // the level the first try left, to try again soon
     bool upward = true;  // the direction of the next try
     double spareCores = -1;
     bool spareCoresSoon = false;
