@@ -21,7 +21,9 @@ public:
     bool Soon() const { return spare < 0 && ticks > 0 && !last.empty(); }
 
 private:
-    static constexpr double kLeastSeconds = 0.1;
+    // Two ticks of every core: few, but enough to tell cores that run other
+    // decoders from idle ones, and in time for a stream's first try.
+    static constexpr double kLeastSeconds = 0.02;
     struct Times {
         uint64_t idle = 0;
         uint64_t total = 0;

@@ -14,12 +14,15 @@ TEST(SpareCores, ReadsTheIdleCoresOfTheAffinityOverAWhile) {
     // The system counts in ticks of 10 ms: too short a while tells nothing.
     EXPECT_LT(spare.Sample(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const double cores = spare.Sample();
 #ifdef __linux__
+    EXPECT_TRUE(spare.Soon());
+    const double cores = spare.Sample();
     EXPECT_GE(cores, 0);
     EXPECT_LE(cores, WorkerPool::UsableCores() + 0.01);
+    EXPECT_FALSE(spare.Soon());
 #else
-    EXPECT_LT(cores, 0);
+    EXPECT_FALSE(spare.Soon());
+    EXPECT_LT(spare.Sample(), 0);
 #endif
 }
 
