@@ -139,8 +139,9 @@ void BandChoice::EndProbe() {
     const bool up = probing > at;
     const int better = HigherPays(lower, higher) ? higher : lower;
     // A try that went up more than one count and lost goes on to the count
-    // below it at once: the first try aims high.
-    if (better == at && up && probing > at + 1) {
+    // below it at once: the first try aims high. Not where its threads were
+    // kept waiting: there are no cores for fewer bands either.
+    if (better == at && up && probing > at + 1 && levels[probing].running >= kLeastRunning) {
         StartProbe(probing - 1, kTryPictures);
         return;
     }

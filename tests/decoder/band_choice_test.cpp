@@ -105,16 +105,17 @@ TEST(BandChoice, NeverTriesBandsOnCheapPictures) {
 
 // Decoders started together on a machine that has no core to spare (their
 // threads are kept waiting) try bands once, with the first pictures, not
-// again and again before the idle counts cover a while.
+// again and again before the idle counts cover a while, nor on down the
+// ladder: fewer bands would wait for cores as well.
 TEST(BandChoice, TriesUpOnceBeforeTheIdleCountsAreIn) {
     Machine busy = Make(0.6e-3, {{2, 1.6}, {4, 1.95}}, 0.5, {}, 0.0);
     busy.spareCoresLater = 400;
     BandChoice choice(4);
     int early = 0;
     EXPECT_EQ(Decode(choice, busy, 3000, 1, &early), 1.0);
-    // The first try: four bands, then two, a try's pictures each.
+    // The first try, on four bands, for a try's pictures.
     EXPECT_GT(early, 0);
-    EXPECT_LE(early, 14);
+    EXPECT_LE(early, 7);
 }
 
 // A stream whose pictures get cheap falls back to one band, and comes back
