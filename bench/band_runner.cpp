@@ -1,8 +1,9 @@
 // Decodes a stream with n decoders at once, each on a thread of its own, as
 // a host that plays n streams does, and prints how many pictures were
-// decoded on each band count (band-bench times the process from outside). Counts of one band
-// for the whole stream come from decoders with one band decoder (small
-// pictures, one core); the count is chosen picture by picture otherwise.
+// decoded on each band count (band-bench times the process from outside).
+// Counts of one band for the whole stream come from decoders with one band
+// decoder (small pictures, one core); the count is chosen picture by
+// picture otherwise.
 // With --pin, decoder i's thread is pinned to the i-th core of the process
 // before its decoder is made, which then has one core, and one band: the
 // figure the others are measured against.
