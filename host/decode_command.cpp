@@ -92,10 +92,6 @@ std::string StartText(int64_t start) {
 
 int RunDecode(const DecodeOptions& options) {
     const bool toStdout = options.y4m == "-";
-    if (toStdout + options.frameMd5 + options.md5 > 1) {
-        Complain("-o -, --framemd5 and --md5 all write to standard output; choose one");
-        return kExitInput;
-    }
     for (const std::string& output : {options.y4m, options.contactSheet}) {
         if (!output.empty() && IsSameFile(output, options.input)) {
             Complain("cannot write " + output + ": it is the input file");

@@ -71,15 +71,9 @@ const char kUsage[] =
     "  --version                print the version, the plug-in's path and\n"
     "                           libmpeg2's version\n";
 
+// One line that names the problem: the whole usage would bury it.
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "mpegvideo-host: %s\n", problem.c_str());
-    std::fputs(kUsage, stderr);
-    return kExitInput;
-}
-
-// A wrong value is said alone: the whole usage would bury it.
-int Refuse(const std::string& problem) {
-    std::fprintf(stderr, "mpegvideo-host: %s\n", problem.c_str());
+    std::fprintf(stderr, "mpegvideo-host: %s; see mpegvideo-host --help\n", problem.c_str());
     return kExitInput;
 }
 
@@ -120,35 +114,35 @@ int Run(int argc, char** argv) {
         const char* v = nullptr;
         long long number = 0;
         if (argument == "--plugin") {
-            if ((v = value()) == nullptr) return Refuse("--plugin needs a path");
+            if ((v = value()) == nullptr) return Usage("--plugin needs a path");
             options.plugin = v;
         } else if (argument == "-o") {
-            if ((v = value()) == nullptr) return Refuse("-o needs a file or -");
+            if ((v = value()) == nullptr) return Usage("-o needs a file or -");
             options.y4m = v;
         } else if (argument == "--framemd5") {
             options.frameMd5 = true;
         } else if (argument == "--md5") {
             options.md5 = true;
         } else if (!kMedia && (argument == "--png" || argument == "--contact-sheet")) {
-            return Refuse("this build writes no PNG pictures: " + argument + " is not there");
+            return Usage("this build writes no PNG pictures: " + argument + " is not there");
         } else if (!kMedia &&
                    (argument == "--stream" || argument == "--pid" || argument == "--program")) {
-            return Refuse("this build reads elementary streams alone: " + argument +
+            return Usage("this build reads elementary streams alone: " + argument +
                           " is not there");
         } else if (argument == "--png") {
-            if ((v = value()) == nullptr) return Refuse("--png needs a folder");
+            if ((v = value()) == nullptr) return Usage("--png needs a folder");
             options.pngDirectory = v;
         } else if (argument == "--contact-sheet") {
-            if ((v = value()) == nullptr) return Refuse("--contact-sheet needs a file");
+            if ((v = value()) == nullptr) return Usage("--contact-sheet needs a file");
             options.contactSheet = v;
         } else if (argument == "--stream" || argument == "--pid" || argument == "--program") {
             if ((v = value()) == nullptr || !Number(v, &number)) {
-                return Refuse(argument + " needs a number");
+                return Usage(argument + " needs a number");
             }
             // A PID has 13 bits; stream indices and program numbers 16.
             const long long limit = argument == "--pid" ? 0x1FFF : 65535;
             if (number > limit) {
-                return Refuse(argument + " " + v + " is out of range (0 to " +
+                return Usage(argument + " " + v + " is out of range (0 to " +
                               std::to_string(limit) + ")");
             }
             int& choice = argument == "--stream" ? options.stream.index
@@ -157,16 +151,16 @@ int Run(int argc, char** argv) {
             choice = int(number);
         } else if (argument == "--start") {
             if ((v = value()) == nullptr || !ParseTime(v, &options.start)) {
-                return Refuse("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
+                return Usage("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
             }
         } else if (argument == "--frames") {
             if ((v = value()) == nullptr || !Number(v, &number) || number < 1) {
-                return Refuse("--frames takes a number of pictures, 1 or more");
+                return Usage("--frames takes a number of pictures, 1 or more");
             }
             options.frames = number;
         } else if (argument == "--sample-size") {
             if ((v = value()) == nullptr || !Number(v, &number) || number < 1 || number > 64 << 20) {
-                return Refuse("--sample-size takes 1 to 67108864 bytes");
+                return Usage("--sample-size takes 1 to 67108864 bytes");
             }
             options.sampleSize = int(number);
         } else if (argument == "-q" || argument == "--quiet") {
@@ -181,6 +175,9 @@ int Run(int argc, char** argv) {
     }
     if ((options.stream.index >= 0) + (options.stream.pid >= 0) + (options.stream.program >= 0) > 1) {
         return Usage("choose the stream one way: --stream, --pid or --program");
+    }
+    if ((options.y4m == "-") + options.frameMd5 + options.md5 > 1) {
+        return Usage("-o -, --framemd5 and --md5 all write to standard output: choose one");
     }
     if (command == "--version") {
         if (!options.input.empty()) return Usage("--version takes no file");

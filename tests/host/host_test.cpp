@@ -241,7 +241,7 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
          2, "cannot load"},
         {"list --plugin '" + std::string(MPEGVIDEO_NO_EXPORT_PATH) + "'", 2,
          "does not export GetDecoderInfoArray"},
-        {"decode", 1, "Usage:"},
+        {"decode", 1, "a FILE is needed"},
         {"decode -", 1, "standard input is neither an MPEG video elementary stream nor a container"},
         {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --start 1:75 -o '" + out + "'", 1,
          "--start takes seconds"},
@@ -381,7 +381,8 @@ TEST_F(HostTest, VersionNamesTheProjectThePluginAndLibmpeg2) {
     }
 }
 
-// A wrong value is said alone, without the usage, and nothing is made of it.
+// A usage error or a wrong value is one line that names it, without the
+// whole usage, and nothing is made of it.
 TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
     const std::string input = Quoted(FixturePath("tiny_ipb_64x48.m2v"));
     struct Case {
@@ -398,13 +399,20 @@ TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
         {"decode " + input + " --pid 0x1fff0000000000000000", "--pid needs a number"},
         {"decode " + input + " --program", "--program needs a number"},
         {"decode " + input + " --frames 0", "--frames takes a number of pictures, 1 or more"},
+        {"frobnicate", "unknown command frobnicate"},
+        {"decode", "a FILE is needed"},
+        {"decode " + input + " --frob", "unknown option --frob"},
+        {"decode " + input + " " + input, "one input file only"},
+        {"decode " + input + " --md5 --framemd5",
+         "-o -, --framemd5 and --md5 all write to standard output: choose one"},
+        {"probe " + input + " --start 1", "--start is for decode"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const HostRun run = Host("cd '" + dir + "' && '" + MPEGVIDEO_HOST_PATH + "' " + c.arguments,
                                  "/dev/null", Stdin::kFile, false);
         EXPECT_EQ(run.code, 1);
-        EXPECT_EQ(run.err, "mpegvideo-host: " + std::string(c.says) + "\n");
+        EXPECT_EQ(run.err, "mpegvideo-host: " + std::string(c.says) + "; see mpegvideo-host --help\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(Exists(dir + "/--framemd5"));
     }
