@@ -7,8 +7,12 @@
 // With --pin, decoder i's thread is pinned to the i-th core of the process
 // before its decoder is made, which then has one core, and one band: the
 // figure the others are measured against.
+// With --md5, each decoder hashes every picture it takes, as the host's
+// --md5 does: the caller's serial work between pictures that the choice
+// sees. --size WxH configures that size instead of the stream's own, as a
+// host that does not probe the stream may (0x0: none).
 //
-// Usage: band_runner [--decoders N] [--pin] STREAM
+// Usage: band_runner [--decoders N] [--pin] [--md5] [--size WxH] STREAM
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,8 @@
 #include <sched.h>
 
 #include "decoder/mpeg_decoder.h"
+#include "host/output/md5_hash.h"
+#include "host/output/picture_rows.h"
 #include "probe/sequence_header_probe.h"
 
 namespace {
@@ -35,7 +41,7 @@ struct Tally {
 // Pushes the stream in samples of 16 KiB, as the host pushes an elementary
 // stream (the count changes only between the bytes handed over, so the
 // sample size moves it), and takes every picture after each.
-void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, Tally* tally) {
+void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, bool hash, Tally* tally) {
     if (pinTo >= 0) {
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -43,15 +49,26 @@ void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, Tally* 
         sched_setaffinity(0, sizeof set, &set);  // this thread's
     }
     MpegDecoder decoder(config);
+    Md5Hash md5;
+    auto takePictures = [&] {
+        while (const DecodedFrame* frame = decoder.GetNextFrame()) {
+            ++tally->pictures;
+            if (!hash) continue;
+            ForEachRow(*frame, [&](const uint8_t* bytes, size_t size) {
+                md5.Add(bytes, size);
+                return true;
+            });
+        }
+    };
     constexpr size_t kSample = 16384;
     for (size_t at = 0; at < stream.size(); at += kSample) {
         const size_t size = std::min(kSample, stream.size() - at);
         decoder.AddData(stream.data() + at, int32_t(size), at == 0 ? 0 : -1);
-        while (decoder.GetNextFrame() != nullptr) ++tally->pictures;
+        takePictures();
     }
     static const uint8_t kEnd[] = {0, 0, 1, 0xB7};
     decoder.AddData(kEnd, 4, -1);
-    while (decoder.GetNextFrame() != nullptr) ++tally->pictures;
+    takePictures();
     const int* onBands = decoder.PicturesOnBands();
     const bool single = decoder.BandCount() == 1;
     for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) tally->onBands[bands] += onBands[bands];
@@ -63,10 +80,17 @@ void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, Tally* 
 int main(int argc, char** argv) {
     int decoders = 1;
     bool pin = false;
+    bool hash = false;
+    int width = -1, height = -1;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pin") == 0) {
             pin = true;
+        } else if (std::strcmp(argv[i], "--md5") == 0) {
+            hash = true;
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+                   std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2) {
+            ++i;
         } else if (std::strcmp(argv[i], "--decoders") == 0 && i + 1 < argc) {
             decoders = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -74,7 +98,7 @@ int main(int argc, char** argv) {
         }
     }
     if (path == nullptr) {
-        std::fprintf(stderr, "usage: band_runner [--decoders N] [--pin] STREAM\n");
+        std::fprintf(stderr, "usage: band_runner [--decoders N] [--pin] [--md5] [--size WxH] STREAM\n");
         return 2;
     }
     std::ifstream file(path, std::ios::binary);
@@ -87,8 +111,8 @@ int main(int argc, char** argv) {
     ProbeSequenceHeader(stream.data(), int32_t(std::min<size_t>(stream.size(), 1 << 20)), &info, nullptr);
     DecoderConfig config{};
     config.kind = 2;
-    config.videoFormat.width = info.width;
-    config.videoFormat.height = info.height;
+    config.videoFormat.width = width >= 0 ? width : info.width;
+    config.videoFormat.height = height >= 0 ? height : info.height;
     config.videoFormat.frameRate = info.frameRate;
 
     std::vector<int> cores;
@@ -102,7 +126,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int i = 0; i < decoders; ++i) {
         const int pinTo = pin && !cores.empty() ? cores[size_t(i) % cores.size()] : -1;
-        threads.emplace_back(Decode, std::cref(stream), config, pinTo, &tallies[i]);
+        threads.emplace_back(Decode, std::cref(stream), config, pinTo, hash, &tallies[i]);
     }
     for (std::thread& thread : threads) thread.join();
 
