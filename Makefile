@@ -42,9 +42,11 @@ test-build-win32: compile-build-i386
 all: compile-build
 
 # Goals that build the native tree alone install only its packages (no
-# Wine, MinGW or i386 libraries); any other goal installs everything.
+# Wine, MinGW or i386 libraries), and the bench's with make bench; any other
+# goal installs everything.
 NATIVE_GOALS := all demo bench compile-build test-build
-DEPS_FLAGS := $(if $(filter-out $(NATIVE_GOALS),$(or $(MAKECMDGOALS),all)),,--native)
+DEPS_FLAGS := $(if $(filter-out $(NATIVE_GOALS),$(or $(MAKECMDGOALS),all)),,--native) \
+  $(if $(filter bench,$(MAKECMDGOALS)),--bench)
 
 deps:
 	@scripts/install-deps $(DEPS_FLAGS)
@@ -74,16 +76,26 @@ fuzz: test-build-fuzz
 # 1 to 8 cores beside ffmpeg's threads and in the server case, on streams
 # made once with ffmpeg and on the real streams beside the project (under
 # Wine too, when the Windows tree is built).
-# The single-core figures run on one core, BENCH_CORE: one band.
+# The single-core figures run on one core, BENCH_CORE: one band. The band
+# benchmark runs BAND_ROUNDS interleaved rounds, with the host of commit
+# e983ed4 (built from the history, where there is one) as its control, and
+# draws its figures in build/band-bench.png.
 BENCH_CORE ?= 0
+BAND_ROUNDS ?= 7
+CONTROL := build/control-e983ed4
 bench: compile-build
 	@bench/make-streams build/bench-streams ../shared/streams/real
 	@taskset -c $(BENCH_CORE) build/bench/decode_bench --plugin build/mpegvideo.so build/bench-streams/sd_720x576.m2v \
 	  build/bench-streams/hd_1920x1080.m2v build/bench-streams/mpeg1_352x240.m1v \
 	  build/bench-streams/repack_720x480.m2v
 	@taskset -c $(BENCH_CORE) bench/host-bench build/mpegvideo-host build/bench-streams
-	@bench/band-bench build/mpegvideo-host build/bench/band_runner build/bench-streams \
-	  $(if $(wildcard build-win32/mpegvideo-host.exe),--wine build-win32/mpegvideo-host.exe)
+	@bench/build-control $(CONTROL) $(JOBS)
+	@bench/band-bench build/mpegvideo-host build/bench/band_runner build/bench-streams $(BAND_ROUNDS) \
+	  $(if $(wildcard build-win32/mpegvideo-host.exe),--wine build-win32/mpegvideo-host.exe) \
+	  $$([ -x $(CONTROL)/build/mpegvideo-host ] && echo --control $(CONTROL)/build/mpegvideo-host) \
+	  --tsv build/band-bench.tsv
+	@bench/band-plot build/band-bench.tsv build/band-bench.png
+	@echo "band-bench: its figures in build/band-bench.tsv, drawn in build/band-bench.png"
 
 # dist/: the Windows zip and the Debian packages, checked as users get them
 # (and by lintian).
