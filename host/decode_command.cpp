@@ -1,9 +1,9 @@
 // decode: configures the decoder and the outputs, runs the loop, and makes
 // the outputs appear only when every one of them is complete.
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "host/count_text.h"
 #include "host/decode_loop.h"
 #include "host/host_setup.h"
 #include "host/output/output_file.h"
@@ -146,14 +146,15 @@ int RunDecode(const DecodeOptions& options) {
     }
     if (options.quiet) return 0;
     const double seconds = tally.decoderSeconds;
-    std::fprintf(stderr,
-                 "%" PRId64 " pictures (%" PRId64 " repeats, %" PRId64
-                 " key frames), %.3f s of video, decoded in %.3f s (%.0f pictures/s)\n",
-                 tally.pictures, tally.repeats, tally.keyFrames, tally.covered / 1e7, seconds,
+    std::fprintf(stderr, "%s (%s, %s), %.3f s of video, decoded in %.3f s (%.0f pictures/s)\n",
+                 CountText(tally.pictures, "picture").c_str(),
+                 CountText(tally.repeats, "repeat").c_str(),
+                 CountText(tally.keyFrames, "key frame").c_str(), tally.covered / 1e7, seconds,
                  seconds > 0 ? tally.pictures / seconds : 0.0);
     if (start.sought) {
-        std::fprintf(stderr, "%" PRId64 " pictures decoded from the seek before %s, not written\n",
-                     tally.beforeStart, StartText(options.start).c_str());
+        std::fprintf(stderr, "%s decoded from the seek before %s, not written\n",
+                     CountText(tally.beforeStart, "picture").c_str(),
+                     StartText(options.start).c_str());
     }
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include "host/count_text.h"
+
 ProgressBar::ProgressBar(bool wanted)
     : enabled(wanted && isatty(fileno(stderr)) != 0),
       start(std::chrono::steady_clock::now()),
@@ -27,9 +29,8 @@ void ProgressBar::Update(int64_t pictures, double fraction) {
     char bar[kWidth + 1];
     for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
     bar[kWidth] = 0;
-    std::fprintf(stderr, "\r[%s] %3d%%  %lld pictures  %.0f pictures/s ", bar,
-                 int(fraction * 100 + 0.5), static_cast<long long>(pictures),
-                 seconds > 0 ? pictures / seconds : 0.0);
+    std::fprintf(stderr, "\r[%s] %3d%%  %s  %.0f pictures/s ", bar, int(fraction * 100 + 0.5),
+                 CountText(pictures, "picture").c_str(), seconds > 0 ? pictures / seconds : 0.0);
     std::fflush(stderr);
 }
 

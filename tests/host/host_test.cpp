@@ -103,7 +103,7 @@ std::vector<Md5Line> ParseFrameMd5(const std::string& text) {
 
 // What --start says it decoded and did not write; -1 when it says nothing.
 int DecodedBeforeStart(const std::string& err) {
-    const size_t line = err.find(" pictures decoded from the seek before ");
+    const size_t line = err.find(" decoded from the seek before ");
     if (line == std::string::npos) return -1;
     const size_t from = err.rfind('\n', line);
     return std::atoi(err.c_str() + (from == std::string::npos ? 0 : from + 1));
@@ -142,7 +142,8 @@ TEST_F(HostTest, FrameMd5MatchesLibmpeg2sPictures) {
             const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
             ASSERT_EQ(lines.size(), expected.size());
             for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
-            EXPECT_NE(run.err.find(" (" + std::to_string(repeats) + " repeats,"), std::string::npos) << run.err;
+            const std::string counted = repeats == 1 ? "1 repeat," : std::to_string(repeats) + " repeats,";
+            EXPECT_NE(run.err.find(" (" + counted), std::string::npos) << run.err;
         }
     }
 }
@@ -267,13 +268,14 @@ TEST_F(HostTest, FramesStopsAfterNPictures) {
         const char* fixture;
         std::string options;
         size_t frames;
+        const char* summary;  // how standard error counts them
     };
     const std::vector<Case> cases = {
-        {"tiny_ipb_64x48.m2v", "", 1},
-        {"tiny_ipb_64x48.m2v", "", 5},
-        {"tiny_ipb_64x48.m2v", "", 60},  // more than there are
-        {"mpeg2_sizechange.m2v", "-o '" + dir + "/out.y4m'", 4},
-        {"ts_ipb_176x144.ts", "--start 0.3", 3},
+        {"tiny_ipb_64x48.m2v", "", 1, "1 picture (0 repeats, 1 key frame), "},
+        {"tiny_ipb_64x48.m2v", "", 5, "5 pictures (1 repeat, 1 key frame), "},
+        {"tiny_ipb_64x48.m2v", "", 60, "6 pictures (1 repeat, 1 key frame), "},  // more than there are
+        {"mpeg2_sizechange.m2v", "-o '" + dir + "/out.y4m'", 4, "4 pictures ("},
+        {"ts_ipb_176x144.ts", "--start 0.3", 3, "3 pictures ("},
     };
     for (const Case& c : cases) {
         const std::string command = "decode " + Quoted(FixturePath(c.fixture)) + " " + c.options;
@@ -284,8 +286,7 @@ TEST_F(HostTest, FramesStopsAfterNPictures) {
         const std::vector<Md5Line> whole = ParseFrameMd5(all.out), first = ParseFrameMd5(some.out);
         ASSERT_EQ(first.size(), std::min(c.frames, whole.size()));
         for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].md5, whole[i].md5);
-        EXPECT_NE(some.err.find(std::to_string(first.size()) + " pictures ("), std::string::npos)
-            << some.err;
+        EXPECT_NE(some.err.find(c.summary), std::string::npos) << some.err;
     }
 }
 
