@@ -15,6 +15,11 @@ std::string RatioText(const Rate& ratio) {
     return std::to_string(ratio.numerator) + ":" + std::to_string(ratio.denominator);
 }
 
+// "frame rate:     25.000 fps": the values in one column, after the longest label.
+void Field(const char* label, const std::string& value) {
+    std::printf("%-16s%s\n", label, value.c_str());
+}
+
 }  // namespace
 
 int RunProbe(const DecodeOptions& options) {
@@ -26,24 +31,19 @@ int RunProbe(const DecodeOptions& options) {
     const StreamInfo info = ProbeLead(setup, &bitRate);
 
     const SequenceTraits& traits = setup.lead.traits;
-    std::printf("file:          %s\n", InputName(options.input).c_str());
-    for (const std::string& line : setup.reader->Streams()) {
-        std::printf("stream:        %s\n", line.c_str());
-    }
-    std::printf("probed:        %s\n", setup.reader->Chosen().c_str());
-    std::printf("video:         %s\n", traits.mpeg2 ? "MPEG-2" : "MPEG-1");
-    std::printf("width:         %d\n", info.width);
-    std::printf("height:        %d\n", info.height);
-    std::printf("frame rate:    %.3f fps\n", info.frameRate);
+    Field("file:", InputName(options.input));
+    for (const std::string& line : setup.reader->Streams()) Field("stream:", line);
+    Field("probed:", setup.reader->Chosen());
+    Field("video:", traits.mpeg2 ? "MPEG-2" : "MPEG-1");
+    Field("width:", std::to_string(info.width));
+    Field("height:", std::to_string(info.height));
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.3f fps", info.frameRate);
+    Field("frame rate:", rate);
     const Rate sampleAspect = SampleAspect(traits);
-    std::printf("display aspect: %s\n", RatioText(DisplayAspect(traits)).c_str());
-    std::printf("sample aspect:  %s%s\n", RatioText(sampleAspect).c_str(),
-                sampleAspect.numerator == 1 && sampleAspect.denominator == 1 ? " (square samples)"
-                                                                                : "");
-    if (bitRate == kVariableBitRate) {
-        std::printf("bit rate:      variable\n");
-    } else {
-        std::printf("bit rate:      %d bit/s\n", bitRate);
-    }
+    Field("display aspect:", RatioText(DisplayAspect(traits)));
+    const bool square = sampleAspect.numerator == 1 && sampleAspect.denominator == 1;
+    Field("sample aspect:", RatioText(sampleAspect) + (square ? " (square samples)" : ""));
+    Field("bit rate:", bitRate == kVariableBitRate ? "variable" : std::to_string(bitRate) + " bit/s");
     return 0;
 }

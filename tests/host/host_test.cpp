@@ -119,9 +119,14 @@ TEST_F(HostTest, ProbePrintsThePluginsLinesAndABlock) {
     const HostRun run = Host("probe '" + FixturePath("mpeg2_bigsize_720x576.m2v") + "'");
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("SEQ_START_CODE 720x576, 25.00, 104857 kbps\r\n"), std::string::npos);
-    EXPECT_NE(run.out.find("width:         720\n"), std::string::npos);
-    EXPECT_NE(run.out.find("height:        576\n"), std::string::npos);
-    EXPECT_NE(run.out.find("frame rate:    25.000 fps\n"), std::string::npos);
+    EXPECT_NE(run.out.find("width:          720\n"), std::string::npos);
+    EXPECT_NE(run.out.find("height:         576\n"), std::string::npos);
+    EXPECT_NE(run.out.find("frame rate:     25.000 fps\n"), std::string::npos);
+    // Every value of the block in one column, after the longest label.
+    std::istringstream lines(run.out.substr(run.out.find("file:")));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.find_first_not_of(' ', line.find(':') + 1), 16u) << line;
+    }
 }
 
 // The framemd5 lines hash the pictures libmpeg2 itself gives for the file,
@@ -586,7 +591,7 @@ TEST_F(HostTest, OutputsCarryTheStreamsAspectChromaAndFieldOrder) {
 
 TEST_F(HostTest, ProbeShowsAVariableBitRateAsSuch) {
     const HostRun run = Host("probe " + Quoted(FixturePath("demo_352x288.m2v")));
-    EXPECT_NE(run.out.find("bit rate:      variable\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("bit rate:       variable\n"), std::string::npos) << run.out;
 }
 
 // The first sequence header is searched for as far as it takes: both files
@@ -792,9 +797,9 @@ TEST_F(HostTest, ChoosesTheMpegVideoStream) {
         }
     }
     const HostRun probe = Host("probe " + Quoted(programs) + " --program 3");
-    EXPECT_NE(probe.out.find("stream:        stream 0 (PID 0x100, program 1): video, hevc 64x48"),
+    EXPECT_NE(probe.out.find("stream:         stream 0 (PID 0x100, program 1): video, hevc 64x48"),
               std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("probed:        stream 2 (PID 0x102, program 3)\nvideo:         MPEG-2\nwidth:         352\n"),
+    EXPECT_NE(probe.out.find("probed:         stream 2 (PID 0x102, program 3)\nvideo:          MPEG-2\nwidth:          352\n"),
               std::string::npos) << probe.out;
 }
 
