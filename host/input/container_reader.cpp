@@ -312,14 +312,16 @@ int ChooseStream(AVFormatContext* format, const std::string& path, const StreamC
             return -1;
         }
         if (stream < 0) {
-            // Name what is there instead.
-            const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            // Name the video that is there instead, the program's own.
+            const int video = BestStream(format, [&](int i) {
+                return choice.program < 0 || ProgramOf(*format, i) == choice.program;
+            });
+            const std::string where =
+                path + (choice.program >= 0 ? ": program " + std::to_string(choice.program) : "");
             if (video < 0) {
-                *error = path + " has no video stream";
+                *error = where + " has no video stream";
             } else {
-                *error = path + (choice.program >= 0 ? ": program " + std::to_string(choice.program)
-                                                    : std::string()) +
-                         " has no MPEG-1/2 video; its video is " +
+                *error = where + " has no MPEG-1/2 video; its video is " +
                          avcodec_get_name(format->streams[video]->codecpar->codec_id);
             }
             return -1;

@@ -774,7 +774,8 @@ TEST_F(HostTest, ChoosesTheMpegVideoStream) {
         int code;
         const char* says;
     };
-    const std::string mixed = Generated("h264_then_mpeg2.ts"), programs = Generated("three_programs.ts");
+    const std::string mixed = Generated("h264_then_mpeg2.ts"), programs = Generated("three_programs.ts"),
+                      others = Generated("tv_hevc_radio.ts");
     const std::vector<Case> cases = {
         {mixed, "", 0, "decoding stream 1 (PID 0x101, program 1): MPEG-2 176x144, 25.000 fps\n"},
         {mixed, "--stream 0", 1, "stream 0 (PID 0x100, program 1): video, h264 64x48"},
@@ -786,6 +787,8 @@ TEST_F(HostTest, ChoosesTheMpegVideoStream) {
         {programs, "--program 9", 1, "has no program 9"},
         {programs, "--pid 0x200", 1, "has no stream with PID 512"},
         {programs, "--stream 3", 1, "has 3 streams"},
+        {others, "--program 2", 1, "program 2 has no MPEG-1/2 video; its video is hevc"},
+        {others, "--program 3", 1, "program 3 has no video stream"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + c.choice);
