@@ -6,6 +6,11 @@
 #include <cstring>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "host/commands.h"
 #include "host/interruption.h"
 #include "host/time_text.h"
@@ -199,6 +204,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The bytes Linux writes, framemd5 lines and Y4M alike: no "\r" before "\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CatchInterruptions();
     const int code = Run(argc, argv);
     EndByInterruption();

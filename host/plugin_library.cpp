@@ -13,8 +13,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr const char* kPluginFile = "mpegvideo.dll";
+constexpr char kSeparator = '\\';  // as the folder's own path has it
 #else
 constexpr const char* kPluginFile = "mpegvideo.so";
+constexpr char kSeparator = '/';
 #endif
 
 }  // namespace
@@ -35,7 +37,7 @@ std::string ProgramDirectory() {
 }
 
 std::string BesideOrInstalled(const std::string& file) {
-    const std::string beside = ProgramDirectory() + "/" + file;
+    const std::string beside = ProgramDirectory() + kSeparator + file;
 #ifndef _WIN32
     // Installed: the host in bin/, the plug-in and the media module in the
     // folder the build installs them in (MPEGVIDEO_PLUGIN_DIR, under the prefix).

@@ -8,8 +8,6 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -60,9 +58,6 @@ bool OutputFile::Open(const std::string& name, std::string* error) {
     path = name;
     if (path == "-") {
         file = stdout;
-#ifdef _WIN32
-        _setmode(_fileno(stdout), _O_BINARY);  // no "\r" added to the pictures
-#endif
         return true;
     }
     target = FollowLinks(path);

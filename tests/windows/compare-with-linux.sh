@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows host under Wine, with the DLL beside it in an otherwise empty
 # folder as a user installs them, and the Linux host on the same command
-# print the same lines ("\r" aside). With COMPARE_PIPE=FILE in the
+# print the same bytes on standard output. With COMPARE_PIPE=FILE in the
 # environment, each host reads FILE from a pipe on its standard input.
 # Usage: compare-with-linux.sh WINE_RUN DLL WINDOWS_HOST LINUX_HOST ARGS...
 set -euo pipefail
@@ -14,10 +14,11 @@ cp "$dll" "$windows" "$scratch/install/"
 fed() {
   if [ -n "${COMPARE_PIPE:-}" ]; then cat "$COMPARE_PIPE" | "$@"; else "$@"; fi
 }
-fed "$wine_run" "$scratch/install/$(basename "$windows")" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
+WINE_RUN_BYTES=1 fed "$wine_run" "$scratch/install/$(basename "$windows")" "$@" > "$scratch/windows" 2> "$scratch/windows.err" ||
   { cat "$scratch/windows.err"; echo "the Windows host failed"; exit 1; }
-fed "$linux" "$@" 2>/dev/null | tr -d '\r' > "$scratch/linux" || { echo "the Linux host failed"; exit 1; }
-if ! diff -u "$scratch/linux" "$scratch/windows"; then
+fed "$linux" "$@" 2>/dev/null > "$scratch/linux" || { echo "the Linux host failed"; exit 1; }
+if ! cmp -s "$scratch/linux" "$scratch/windows"; then
+  diff -u "$scratch/linux" "$scratch/windows" | cat -A | head -40
   echo "Windows and Linux hosts differ"
   exit 1
 fi
