@@ -8,6 +8,7 @@
 #include "host/host_setup.h"
 #include "host/output/output_file.h"
 #include "host/seek_to_start.h"
+#include "host/silenced_output.h"
 
 namespace {
 
@@ -18,22 +19,27 @@ struct Configuration {
     PictureFormat format;
 };
 
-// From the plug-in's probe of the first sequence header, else the container.
+// From the first sequence header: through the plug-in's probe, as a media
+// application does (its lines kept off standard output), or from what the
+// host read of it; the container says what neither gives.
 Configuration Configure(const Setup& setup, bool probe) {
-    StreamInfo info;
-    std::memset(&info, 0, sizeof info);
-    if (probe) {
-        int32_t bitRate = 0;
-        info = ProbeLead(setup, &bitRate);
-    }
     const ContainerFacts facts = setup.reader->Facts();
     const SequenceTraits& traits = setup.lead.traits;
+    int width = traits.width, height = traits.height;
+    Rate rate = traits.frameRate;
+    if (probe) {
+        const SilencedOutput silenced;
+        int32_t bitRate = 0;
+        const StreamInfo info = ProbeLead(setup, &bitRate);
+        width = info.width;
+        height = info.height;
+        rate = RateFromProbe(info.frameRate);
+    }
     Configuration c;
     std::memset(&c.config, 0, sizeof c.config);
     c.config.kind = 2;
-    c.config.videoFormat.width = info.width > 0 ? info.width : facts.width;
-    c.config.videoFormat.height = info.height > 0 ? info.height : facts.height;
-    Rate rate = RateFromProbe(info.frameRate);
+    c.config.videoFormat.width = width > 0 ? width : facts.width;
+    c.config.videoFormat.height = height > 0 ? height : facts.height;
     if (rate.numerator <= 0 && facts.rateNumerator > 0) {
         rate = {facts.rateNumerator, facts.rateDenominator};
     }
@@ -102,9 +108,8 @@ int RunDecode(const DecodeOptions& options) {
     if (const int code = LoadDecoder(options.plugin, &setup); code != 0) return code;
     if (const int code = OpenAndSearch(options, &setup); code != 0) return code;
 
-    // The probe writes its lines on standard output, which a Y4M or the
-    // MD5 lines on standard output must have to themselves; a quiet
-    // run wants none of them.
+    // A quiet run, and one that writes on standard output, do without the
+    // probe.
     const Configuration c =
         Configure(setup, !toStdout && !options.frameMd5 && !options.md5 && !options.quiet);
     if (!options.quiet) SayWhatIsDecoded(setup, c);

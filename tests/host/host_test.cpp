@@ -346,8 +346,9 @@ TEST_F(HostTest, Md5IsOneDigestOfEveryPicture) {
     EXPECT_NE(both.err.find("choose one"), std::string::npos) << both.err;
 }
 
-// -q: the same outputs without the probe's lines or anything on standard
-// error, but for errors.
+// decode leaves standard output to the outputs that are written there: the
+// plug-in's probe lines are the probe command's alone. -q gives the same
+// outputs, with nothing on standard error but errors.
 TEST_F(HostTest, QuietRunsSayNothingButErrors) {
     const std::string y4m = " -o '" + dir + "/out.y4m'";
     for (const char* fixture : {"tiny_ipb_64x48.m2v", "mpeg1_ipb_352x240.m1v",
@@ -355,7 +356,9 @@ TEST_F(HostTest, QuietRunsSayNothingButErrors) {
                                 "ps_ipb_176x144.vob"}) {
         const std::string command = "decode " + Quoted(FixturePath(fixture)) + y4m;
         SCOPED_TRACE(command);
-        ASSERT_EQ(Host(command).code, 0);
+        const HostRun plain = Host(command);
+        ASSERT_EQ(plain.code, 0) << plain.err;
+        EXPECT_EQ(plain.out, "");
         const std::string expected = Slurp(dir + "/out.y4m");
         for (const char* quiet : {" -q", " --quiet"}) {
             const HostRun run = Host(command + quiet);
