@@ -41,8 +41,9 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
     ProgressBar progress(!quiet);
     bool failed = false;
     // Pictures before the seek's first key frame may refer to pictures
-    // before the seek point, and are not written.
-    bool keyFrameSeen = !start.sought;
+    // before the seek point, and are not written, where the reader does not
+    // leave them out itself.
+    bool keyFrameSeen = !start.sought || reader.EntersAtKeyFrames();
 
     auto done = [&] { return start.count >= 0 && tally->pictures >= start.count; };
     auto drain = [&] {

@@ -2,6 +2,8 @@
 // module).
 #include "host/input/input_reader.h"
 
+#include "host/input/coded_picture.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -120,6 +122,10 @@ struct PacketFreer {
 using Io = std::unique_ptr<AVIOContext, IoCloser>;
 using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
 
+// How far Next() reads ahead for the next I or P picture.
+constexpr size_t kLookAhead = 64;
+constexpr int64_t kNone = AV_NOPTS_VALUE;
+
 class ContainerReader : public InputReader {
 public:
     ContainerReader(std::unique_ptr<InputFile> input, Io io, Format opened, int stream)
@@ -134,20 +140,26 @@ public:
     }
 
     bool Next(InputPacket* out) override {
-        for (;;) {
-            if (!replay.empty()) {
-                *out = std::move(replay.front());
-                replay.pop_front();
-            } else if (ReadVideoPacket()) {
-                Take(out);
-            } else {
-                return false;
+        while (Fill(1)) {
+            Read& front = ahead.front();
+            if (entering) {
+                const bool entry = front.picture.type == 1 &&
+                                   (sequenceKnown || front.picture.sequenceHeader);
+                if (front.picture.type != 0 && !entry) {
+                    ahead.pop_front();
+                    continue;
+                }
+                sequenceKnown = sequenceKnown || front.picture.sequenceHeader;
+                if (entry) Enter();
             }
-            if (shownBefore < 0 || out->timeCode < 0) return true;
-            if (out->timeCode < shownBefore) continue;
-            if (out->timeCode > shownBefore) shownBefore = -1;
+            Resolve(0);
+            Read& taken = ahead.front();
+            *out = std::move(taken.packet);
+            out->timeCode = taken.time == kNone ? -1 : taken.time;
+            ahead.pop_front();
             return true;
         }
+        return false;
     }
 
     double Progress() const override {
@@ -180,6 +192,7 @@ public:
     }
 
     bool HasTimes() const override { return true; }
+    bool EntersAtKeyFrames() const override { return true; }
     int64_t StartTime() const override { return startTime; }
     std::string Chosen() const override { return Name(*format, stream); }
 
@@ -192,32 +205,137 @@ public:
     // libavformat's seek lands on a key frame where the container indexes
     // them, but a transport or program stream is searched by the packets'
     // decoding times and lands on any packet before the time: the packets
-    // are read on from there to the time, and when no key frame shown at or
+    // are read on from there to the time, and when no I picture shown at or
     // before it turns up, the seek goes back further, by a tenth of a second
-    // and then twice as far each time, until the file's start.
+    // and then twice as far each time, until the file's start, which is
+    // then entered as on opening. A container that would seek by an index
+    // but gives its I and P pictures no PTS has none (an MXF file without
+    // an index, which libavformat then seeks by its bit rate, and stamps
+    // the packets there as if that were exact): it is decoded from its
+    // start.
     bool Seek(int64_t time, const SequenceTraits&, std::string* error) override {
         if ((format->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0) {
             *error = input->Name() + " cannot seek";
             return false;
         }
         const AVRational timeBase = format->streams[stream]->time_base;
-        shownBefore = -1;
-        for (int64_t to = time, back = kUnitsPerSecond / 10; to > startTime; back *= 2) {
+        const bool unindexed = !SearchesByTimes() && anchorWithoutPts;
+        for (int64_t to = time, back = kUnitsPerSecond / 10; to > startTime && !unindexed; back *= 2) {
             const int64_t target = av_rescale_q(to, kHundredNanoseconds, timeBase);
             if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) < 0) break;
             if (ReadToLastKeyFrame(time)) {
-                shownBefore = replay.front().timeCode;
+                // The decoder was given the stream's sequence before the seek.
+                entering = true;
+                sequenceKnown = true;
                 return true;
             }
             to = std::max(startTime, to - back);
         }
-        replay.clear();
-        if (av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0) return true;
+        if (Rewind()) return true;
         *error = "cannot seek in " + input->Name();
         return false;
     }
 
 private:
+    // A packet read, with the times libavformat gives it (100 ns units, or
+    // kNone) and the time it is shown at, once Resolve() has found it.
+    struct Read {
+        InputPacket packet;
+        CodedPicture picture;
+        int64_t pts = kNone;
+        int64_t dts = kNone;
+        int64_t time = kNone;
+        bool resolved = false;
+    };
+
+    // Transport and program streams: a seek searches the packets' times.
+    bool SearchesByTimes() const { return (format->iformat->flags & AVFMT_TS_DISCONT) != 0; }
+
+    // To the file's start, to be entered as on opening. An MXF file counts
+    // its packets' times from where a seek to a time puts it, and not
+    // after a seek to a byte position.
+    bool Rewind() {
+        ahead.clear();
+        entering = true;
+        sequenceKnown = false;
+        if (SearchesByTimes()) return av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+        const AVStream& video = *format->streams[stream];
+        const int64_t first = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
+        return av_seek_frame(format.get(), stream, first, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
+    // Reads until ahead holds count packets; false at the end before that.
+    bool Fill(size_t count) {
+        while (ahead.size() < count) {
+            if (!ReadVideoPacket()) return false;
+            const AVRational timeBase = format->streams[stream]->time_base;
+            Read read;
+            read.packet.bytes.assign(packet->data, packet->data + packet->size);
+            read.picture = ReadCodedPicture(packet->data, size_t(packet->size));
+            if (packet->pts != AV_NOPTS_VALUE) {
+                read.pts = av_rescale_q(packet->pts, timeBase, kHundredNanoseconds);
+            }
+            if (packet->dts != AV_NOPTS_VALUE) {
+                read.dts = av_rescale_q(packet->dts, timeBase, kHundredNanoseconds);
+            }
+            av_packet_unref(packet.get());
+            anchorWithoutPts = anchorWithoutPts || (read.picture.IsAnchor() && read.pts == kNone);
+            ahead.push_back(std::move(read));
+        }
+        return true;
+    }
+
+    // The index in ahead of the first I or P picture from index from on,
+    // reading as far as it takes (up to kLookAhead packets); ahead.size()
+    // when there is none.
+    size_t NextAnchor(size_t from) {
+        for (size_t i = from; i < from + kLookAhead && Fill(i + 1); ++i) {
+            if (ahead[i].picture.IsAnchor()) return i;
+        }
+        return ahead.size();
+    }
+
+    // The time a packet's picture is shown at: its PTS, else as libavformat
+    // and libavcodec present it. An I or P picture without one (an MXF file
+    // without an index gives those a DTS alone) is shown when the next I or
+    // P picture is decoded, at that one's DTS; a B picture as it is decoded.
+    void Resolve(size_t index) {
+        if (ahead[index].resolved) return;
+        int64_t time = ahead[index].pts;
+        if (time == kNone && ahead[index].picture.IsAnchor()) {
+            const size_t next = NextAnchor(index + 1);
+            if (next < ahead.size()) time = ahead[next].dts;
+        }
+        if (time == kNone) time = ahead[index].dts;
+        ahead[index].time = time;
+        ahead[index].resolved = true;
+    }
+
+    // At the first I picture of the stream, or after a seek: the B
+    // pictures that follow it but are shown before it refer to the picture
+    // before it, which the decoder never had, unless its GOP is closed (and
+    // its link not broken); they are left out, as ffmpeg leaves them out.
+    // The plug-in gives the first picture it returns the first time code
+    // pushed, so the I picture carries the time of the first picture shown.
+    void Enter() {
+        entering = false;
+        const CodedPicture& key = ahead.front().picture;
+        const bool leadsDecodable = key.gopHeader && key.closedGop && !key.brokenLink;
+        size_t next = NextAnchor(1);
+        if (!leadsDecodable) {
+            const auto from = ahead.begin() + 1, to = ahead.begin() + std::ptrdiff_t(next);
+            next -= size_t(std::count_if(from, to, [](const Read& r) { return r.picture.type == 3; }));
+            ahead.erase(std::remove_if(from, to, [](const Read& r) { return r.picture.type == 3; }), to);
+        }
+        Resolve(0);
+        int64_t first = ahead.front().time;
+        for (size_t i = 1; i < next; ++i) {
+            Resolve(i);
+            if (ahead[i].time != kNone && (first == kNone || ahead[i].time < first)) first = ahead[i].time;
+        }
+        ahead.front().time = first;
+    }
+
     // The next packet of the stream into this->packet; false at the end.
     bool ReadVideoPacket() {
         av_packet_unref(packet.get());
@@ -228,40 +346,29 @@ private:
         return false;
     }
 
-    // A packet's time: its PTS, else its DTS, which is all libavformat
-    // gives an I or P picture where the container has no PTS for it (an MXF
-    // file without an index); -1 for none.
-    int64_t TimeOf(const AVPacket& from) const {
-        const int64_t time = from.pts != AV_NOPTS_VALUE ? from.pts : from.dts;
-        if (time == AV_NOPTS_VALUE) return -1;
-        return av_rescale_q(time, format->streams[stream]->time_base, kHundredNanoseconds);
-    }
-
-    void Take(InputPacket* out) {
-        out->bytes.assign(packet->data, packet->data + packet->size);
-        out->timeCode = TimeOf(*packet);
-        av_packet_unref(packet.get());
-    }
-
-    // Reads up to the first packet decoded after time, keeping in replay
-    // the packets from the last key frame shown at or before time on (none
+    // Reads up to the first packet decoded after time, keeping in ahead the
+    // packets from the last I picture shown at or before time on (none
     // decoded after time can be one); false when there is none.
     bool ReadToLastKeyFrame(int64_t time) {
-        const AVRational timeBase = format->streams[stream]->time_base;
-        replay.clear();
-        while (ReadVideoPacket()) {
-            const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
-            const int64_t decoded = packet->dts != AV_NOPTS_VALUE
-                                        ? av_rescale_q(packet->dts, timeBase, kHundredNanoseconds)
-                                        : TimeOf(*packet);
-            InputPacket taken;
-            Take(&taken);
-            const bool entry = key && taken.timeCode >= 0 && taken.timeCode <= time;
-            if (entry) replay.clear();
-            if (entry || !replay.empty()) replay.push_back(std::move(taken));
-            if (decoded > time) break;
+        ahead.clear();
+        bool found = false;
+        for (size_t i = 0; Fill(i + 1);) {
+            Resolve(i);
+            const Read& read = ahead[i];
+            if (read.picture.type == 1 && read.time != kNone && read.time <= time) {
+                ahead.erase(ahead.begin(), ahead.begin() + std::ptrdiff_t(i));
+                i = 0;
+                found = true;
+            }
+            const int64_t decoded = ahead[i].dts != kNone ? ahead[i].dts : ahead[i].time;
+            if (decoded != kNone && decoded > time) break;
+            if (found) {
+                ++i;
+            } else {
+                ahead.pop_front();
+            }
         }
-        return !replay.empty();
+        return found;
     }
 
     std::unique_ptr<InputFile> input;
@@ -270,13 +377,15 @@ private:
     std::unique_ptr<AVPacket, PacketFreer> packet;
     int stream;
     int64_t startTime = 0;
-    std::deque<InputPacket> replay;  // read by a seek, for Next()
-    // After a seek, the pictures that follow the key frame but are shown
-    // before it (an open GOP's first B pictures) are dropped: they refer to
-    // pictures before the seek point, and the first picture the decoder
-    // returns after the reset takes the first time code pushed, the key
-    // frame's. Its time until a picture shown after it; else -1.
-    int64_t shownBefore = -1;
+    std::deque<Read> ahead;  // read, not yet handed out
+    // Until the first I picture handed out after opening or seeking; the
+    // pictures before it are left out, as they refer to pictures the
+    // decoder never had.
+    bool entering = true;
+    // Whether the decoder has a sequence header before the packet at the
+    // front: at opening, the first I picture must carry one.
+    bool sequenceKnown = false;
+    bool anchorWithoutPts = false;  // an I or P picture read had no PTS
 };
 
 // The stream to decode, else -1 with the reason in *error.

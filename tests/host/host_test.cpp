@@ -101,6 +101,19 @@ std::vector<Md5Line> ParseFrameMd5(const std::string& text) {
     return lines;
 }
 
+// How many pictures ffmpeg decodes of a stream of the file.
+size_t FfmpegPictureCount(const std::string& file, int stream) {
+    const std::string command = "ffprobe -v quiet -count_frames -select_streams " +
+                                std::to_string(stream) +
+                                " -show_entries stream=nb_read_frames -of csv=p=0 '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    unsigned long count = 0;
+    const int read = std::fscanf(pipe, "%lu", &count);
+    pclose(pipe);
+    return read == 1 ? count : 0;
+}
+
 // What --start says it decoded and did not write; -1 when it says nothing.
 int DecodedBeforeStart(const std::string& err) {
     const size_t line = err.find(" decoded from the seek before ");
@@ -662,15 +675,14 @@ TEST_F(HostTest, PipesFifosAndStandardInputGiveTheFilesPictures) {
 }
 
 // An MXF file without an index gives its I and P pictures a DTS and no
-// PTS, its first packet included: those samples carry their DTS, and no
-// picture is without a time.
-TEST_F(HostTest, PacketsWithoutPtsCarryTheirDts) {
+// PTS, its first packet included: they are shown at the DTS of the next I
+// or P picture, as ffprobe shows them, the first at 0.04 s.
+TEST_F(HostTest, PacketsWithoutPtsAreShownAsLibavformatShowsThem) {
     const HostRun run = Host("decode " + Quoted(Generated("no_index_176x144.mxf")) + " --framemd5");
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
     ASSERT_EQ(lines.size(), 24u);
-    EXPECT_EQ(lines[0].pts, 0);  // the first packet's DTS
-    for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].pts, lines[i - 1].pts) << i;
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].pts, int64_t(i + 1) * 400000) << i;
 }
 
 // --start in a container: the seek goes to the last key frame at or before
@@ -809,10 +821,13 @@ TEST_F(HostTest, ChoosesTheMpegVideoStream) {
               std::string::npos) << probe.out;
 }
 
-// Every real file gives the pictures libmpeg2 gives for the video bytes the
-// host decodes: the file itself for an elementary stream, for a container
-// the elementary stream of the stream the host says it chose, as ffmpeg
-// copies it out (leading pictures before a key frame included).
+// Every real file gives as many pictures as ffmpeg decodes of the stream,
+// and they are libmpeg2's pictures of the video bytes the host decodes: the
+// file itself for an elementary stream, for a container the elementary
+// stream of the stream the host says it chose, as ffmpeg copies it out.
+// libmpeg2 decodes that from its first sequence header on, an open GOP's
+// first B pictures included, which refer to a picture before it; the host,
+// as ffmpeg, leaves those out, so its pictures are libmpeg2's last ones.
 TEST_F(HostTest, RealStreamsGiveLibmpeg2sPictures) {
     const std::string shared = SharedStreamsDir();
     if (shared.empty()) GTEST_SKIP() << "the shared stream collection (../shared/streams) is absent";
@@ -840,9 +855,11 @@ TEST_F(HostTest, RealStreamsGiveLibmpeg2sPictures) {
         }
         const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(ReadFile(video)));
         const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
-        EXPECT_GT(expected.size(), 0u);
-        ASSERT_EQ(lines.size(), expected.size());
-        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+        EXPECT_EQ(lines.size(), FfmpegPictureCount(file, stream < 0 ? 0 : stream));
+        ASSERT_GT(lines.size(), 0u);
+        ASSERT_LE(lines.size(), expected.size());
+        const size_t left = expected.size() - lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].md5, expected[left + i].md5) << i;
     }
 }
 
