@@ -131,11 +131,13 @@ public:
     ContainerReader(std::unique_ptr<InputFile> input, Io io, Format opened, int stream)
         : input(std::move(input)), io(std::move(io)), format(std::move(opened)),
           packet(av_packet_alloc()), stream(stream) {
+        // ffmpeg's -ss counts from the container's start time, the earliest
+        // of all its streams, not the video's own.
         const AVStream& video = *format->streams[stream];
-        if (video.start_time != AV_NOPTS_VALUE) {
-            startTime = av_rescale_q(video.start_time, video.time_base, kHundredNanoseconds);
-        } else if (format->start_time != AV_NOPTS_VALUE) {
+        if (format->start_time != AV_NOPTS_VALUE) {
             startTime = av_rescale_q(format->start_time, AV_TIME_BASE_Q, kHundredNanoseconds);
+        } else if (video.start_time != AV_NOPTS_VALUE) {
+            startTime = av_rescale_q(video.start_time, video.time_base, kHundredNanoseconds);
         }
     }
 
