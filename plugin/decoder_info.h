@@ -7,6 +7,11 @@
 // entry points. A session: CreateDecoder, then PutData for each sample with
 // GetFrame until null after each, ResetDecoder on a seek, DestroyDecoder.
 //
+// THE FIRST PICTURE AFTER CreateDecoder OR ResetDecoder TAKES THE FIRST TIME
+// CODE PUSHED, UNCHANGED: stamp the first sample with the time of the
+// picture shown first (not of the I picture it holds), and push no picture
+// that refers to one the decoder never had.
+//
 // Threads: calls into one decoder must not overlap; separate decoders may
 // run on separate threads at once. libmpeg2's process-wide first use is made
 // exactly once, safely, whichever thread creates the first decoder. A
