@@ -145,9 +145,11 @@ public:
         while (Fill(1)) {
             Read& front = ahead.front();
             if (entering) {
+                // A packet without a picture may hold the sequence header
+                // the decoder needs, or the end of a picture cut off.
                 const bool entry = front.picture.type == 1 &&
                                    (sequenceKnown || front.picture.sequenceHeader);
-                if (front.picture.type != 0 && !entry) {
+                if (!entry && (front.picture.type != 0 || !front.picture.sequenceHeader)) {
                     ahead.pop_front();
                     continue;
                 }
