@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <cstdlib>
@@ -99,6 +100,33 @@ std::vector<Md5Line> ParseFrameMd5(const std::string& text) {
         }
     }
     return lines;
+}
+
+// What a command prints on standard output.
+std::string CommandOutput(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    pclose(pipe);
+    return text;
+}
+
+// ffmpeg's pictures of a stream of the file, at their container times
+// (-copyts) in the host's time base.
+std::vector<Md5Line> FfmpegFrameMd5(const std::string& file, int stream) {
+    return ParseFrameMd5(CommandOutput("ffmpeg -nostdin -v quiet -copyts -i '" + file + "' -map 0:" +
+                                       std::to_string(stream) +
+                                       " -fps_mode passthrough -enc_time_base 1:10000000"
+                                       " -f framemd5 -"));
+}
+
+// The container's start time, 100 ns units, which ffmpeg's -ss counts from.
+int64_t ContainerStartTime(const std::string& file) {
+    const std::string text = CommandOutput("ffprobe -v quiet -show_entries format=start_time -of csv=p=0 '" +
+                                           file + "'");
+    return std::llround(std::atof(text.c_str()) * 1e7);
 }
 
 // How many pictures ffmpeg decodes of a stream of the file.
@@ -674,15 +702,59 @@ TEST_F(HostTest, PipesFifosAndStandardInputGiveTheFilesPictures) {
     }
 }
 
-// An MXF file without an index gives its I and P pictures a DTS and no
-// PTS, its first packet included: they are shown at the DTS of the next I
-// or P picture, as ffprobe shows them, the first at 0.04 s.
-TEST_F(HostTest, PacketsWithoutPtsAreShownAsLibavformatShowsThem) {
-    const HostRun run = Host("decode " + Quoted(Generated("no_index_176x144.mxf")) + " --framemd5");
-    ASSERT_EQ(run.code, 0) << run.err;
-    const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
-    ASSERT_EQ(lines.size(), 24u);
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].pts, int64_t(i + 1) * 400000) << i;
+// A capture entered mid-GOP gives ffmpeg's pictures, each at ffmpeg's
+// container time: without the leading B pictures of an open GOP, which
+// refer to the GOP before the cut; with those of a closed one, the first of
+// them at its own time, not the I picture's. An MXF file without an index
+// gives its I and P pictures no PTS: they are shown as ffprobe shows them,
+// at the next I or P picture's DTS. --start, counted from the container's
+// start time, writes the whole decode's pictures from the time on, at
+// their times there, in the MXF files too.
+TEST_F(HostTest, CapturesEnteredMidGopGiveFfmpegsPicturesAtTheirTimes) {
+    PrepareLibmpeg2();
+    struct Case {
+        const char* file;
+        size_t pictures;
+    };
+    const Case cases[] = {{"open_gop_cut.ts", 48},      {"open_gop_cut.vob", 48},
+                          {"closed_gop_cut.ts", 50},    {"closed_gop_cut.vob", 50},
+                          {"no_index_176x144.mxf", 24}, {"open_gop_176x144.mxf", 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = Generated(c.file);
+        const HostRun run = Host("decode " + Quoted(file) + " --framemd5");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<Md5Line> all = ParseFrameMd5(run.out);
+        const std::vector<Md5Line> ffmpeg = FfmpegFrameMd5(file, 0);
+        ASSERT_EQ(all.size(), c.pictures);
+        ASSERT_EQ(ffmpeg.size(), c.pictures);
+        for (size_t i = 0; i < all.size(); ++i) EXPECT_NEAR(all[i].pts, ffmpeg[i].pts, 10000) << i;
+
+        const std::string video = dir + "/video.m2v";
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -i " + Quoted(file) +
+                               " -c copy -copyinkf -f mpeg2video " + Quoted(video)).c_str()), 0);
+        const std::vector<Picture> libmpeg2 = DecodeWithLibmpeg2(WithSequenceEnd(ReadFile(video)));
+        ASSERT_GE(libmpeg2.size(), all.size());
+        const size_t left = libmpeg2.size() - all.size();
+        for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].md5, libmpeg2[left + i].md5) << i;
+
+        const int64_t origin = ContainerStartTime(file);
+        for (const char* start : {"0", "0.3", "0.5", "0.9"}) {
+            SCOPED_TRACE(std::string("--start ") + start);
+            const int64_t from = origin + std::llround(std::atof(start) * 1e7);
+            std::vector<Md5Line> expected;
+            std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
+                         [&](const Md5Line& line) { return line.pts >= from; });
+            const HostRun sought = Host("decode " + Quoted(file) + " --framemd5 --start " + start);
+            ASSERT_EQ(sought.code, 0) << sought.err;
+            const std::vector<Md5Line> lines = ParseFrameMd5(sought.out);
+            ASSERT_EQ(lines.size(), expected.size());
+            for (size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
+                EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+            }
+        }
+    }
 }
 
 // --start in a container: the seek goes to the last key frame at or before
