@@ -69,8 +69,8 @@ void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, bool ha
     static const uint8_t kEnd[] = {0, 0, 1, 0xB7};
     decoder.AddData(kEnd, 4, -1);
     takePictures();
-    const int* onBands = decoder.PicturesOnBands();
-    const bool single = decoder.BandCount() == 1;
+    const int* onBands = decoder.Bands().PicturesOnBands();
+    const bool single = decoder.Bands().Count() == 1;
     for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) tally->onBands[bands] += onBands[bands];
     if (single) tally->onBands[1] = tally->pictures;
 }

@@ -18,13 +18,12 @@ bool BeyondTheCap(const mpeg2_sequence_t& sequence) {
 
 }  // namespace
 
-MpegDecoder::MpegDecoder(const DecoderConfig& config) {
+MpegDecoder::MpegDecoder(const DecoderConfig& config, BandSetting bands) {
     const VideoFormat& format = config.videoFormat;
     workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
     workCapacity = kInitialWorkCapacity;
     frame.reset(new DecodedFrame{});
-    bandDecoders.reset(new BandDecoders(BandDecoders::CountFor(format.width, format.height)));
-    bandInput = BandInput(bandDecoders->Count() > 1);
+    bandDecoders.reset(new BandDecoders(bands));
 
     frame->fixed1 = 1;
     frame->fixed2 = 2;
@@ -42,13 +41,13 @@ MpegDecoder::MpegDecoder(const DecoderConfig& config) {
 
 void MpegDecoder::DropHeldInput() {
     stream.Reset();
-    bandInput.Reset();
+    bandDecoders->DropInput();
 }
 
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
     if (payload == nullptr || count <= 0) return;
     stream.ReserveTimeCode();
-    bandInput.Write(stream, payload, count);
+    bandDecoders->Write(stream, payload, count);
     stream.PushTimeCode(timeCode, count);
 }
 
@@ -72,10 +71,10 @@ void MpegDecoder::Reset() {
 // bytes pushed after it asked: those it would never have seen. One decoder
 // holds none back.
 void MpegDecoder::ParseHeldBackBytes() {
-    if (!libraryWantsData || frameBuffersWanted || !bandInput.ReleaseHeldBack()) return;
+    if (!libraryWantsData || frameBuffersWanted || !bandDecoders->ReleaseHeldBack()) return;
     for (;;) {
         if (Step() != STATE_BUFFER) continue;
-        const int32_t held = bandInput.Handable(stream);
+        const int32_t held = bandDecoders->Handable(stream);
         if (held == 0) return;
         HandBufferToLibrary(held);
     }
@@ -139,26 +138,25 @@ void MpegDecoder::HandBufferToLibrary(int32_t held) {
         workBuffer.reset(new uint8_t[capacity]);
         workCapacity = static_cast<int32_t>(capacity);
     }
-    bandDecoders->Reserve(static_cast<size_t>(held));
-    const int32_t moved = bandInput.Read(stream, held, workBuffer.get());
+    const int32_t moved = bandDecoders->Hand(stream, held, workBuffer.get());
     workSize = moved;
     pendingBytes += moved;
-    bandDecoders->Buffer(workBuffer.get(), workBuffer.get() + moved, bandInput.HandedStartCodes());
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
     if (repeatPending == 1) return ReturnRepeat();
 
-    const mpeg2_info_t* info = bandDecoders->Info();
-    if (frameBuffersWanted) LendFrameBuffers(*info->sequence);
+    if (frameBuffersWanted) LendFrameBuffers(*bandDecoders->Info()->sequence);
     for (;;) {
         const mpeg2_state_t state = Step();
+        // A new sequence may bring new decoders.
+        const mpeg2_info_t* info = bandDecoders->Info();
         switch (state) {
         case STATE_BUFFER: {
-            const int32_t held = bandInput.Handable(stream);
+            const int32_t held = bandDecoders->Handable(stream);
             if (held <= 0) {
                 libraryWantsData = true;
-                bandInput.NoteDry(stream);
+                bandDecoders->NoteDry(stream);
                 return nullptr;
             }
             HandBufferToLibrary(held);
@@ -193,9 +191,7 @@ void MpegDecoder::SkipSequence() {
     const int32_t left = bandDecoders->Left();
     bandDecoders->Reset(1);
     uint8_t* end = workBuffer.get() + workSize;
-    // With no sequence known after the full reset, bands take these bytes
-    // uncut: where their start codes lie is not needed.
-    bandDecoders->Buffer(end - left, end, {});
+    bandDecoders->HandAgain(end - left, end);
     pictureSinceEnd = false;
 }
 

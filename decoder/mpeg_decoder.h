@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "decoder/bands/band_decoders.h"
-#include "decoder/bands/band_input.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/plane_repacker.h"
@@ -27,10 +26,10 @@ public:
     static constexpr uint64_t kMaxFrameBufferBytes = uint64_t{1} << 30;
 #endif
 
-    // A decoder with the host's configuration (read, not kept). Throws
-    // std::bad_alloc when the buffers or libmpeg2's decoder cannot be
-    // allocated.
-    explicit MpegDecoder(const DecoderConfig& config);
+    // A decoder with the host's configuration (read, not kept); tests and
+    // benchmarks may fix its band count. Throws std::bad_alloc when the
+    // buffers or libmpeg2's decoder cannot be allocated.
+    explicit MpegDecoder(const DecoderConfig& config, BandSetting bands = {});
     MpegDecoder(const MpegDecoder&) = delete;
     MpegDecoder& operator=(const MpegDecoder&) = delete;
 
@@ -49,10 +48,8 @@ public:
     // sequence, so decoding resumes at the next picture.
     void Reset();
 
-    // The libmpeg2 decoders that share each picture (BandDecoders).
-    int BandCount() const { return bandDecoders->Count(); }
-    int BandDivergences() const { return bandDecoders->Divergences(); }
-    const int* PicturesOnBands() const { return bandDecoders->PicturesOnBands(); }
+    // The libmpeg2 decoders that share each picture.
+    const BandDecoders& Bands() const { return *bandDecoders; }
     bool RepeatPending() const { return repeatPending == 1; }
     int32_t WorkCapacity() const { return workCapacity; }
     const TimeCodeBufferStream& Stream() const { return stream; }
@@ -80,7 +77,6 @@ private:
     int32_t repeatPending = 0;
     int64_t lastTime = -1;
     TimeCodeBufferStream stream;
-    BandInput bandInput;  // what of the stream's bytes the decoders are handed
     std::unique_ptr<uint8_t[]> workBuffer;
     int32_t workCapacity = 0;
     int32_t workSize = 0;  // bytes of workBuffer last handed to libmpeg2

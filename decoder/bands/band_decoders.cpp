@@ -1,46 +1,98 @@
 #include "decoder/bands/band_decoders.h"
 
 #include "decoder/bands/thread_cpu_time.h"
+#include "probe/start_code.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <new>
 #include <thread>
 
 namespace {
-
-std::atomic<int> forcedCount{0};
-std::atomic<bool> forcedVarying{false};
 
 // Slice start codes run from 1 to 0xAF; a region [0xB0, 0xB0) holds none.
 constexpr int kNoSlices = 0xB0;
 // Beyond 2800 lines a slice's row takes more bits than its start code.
 constexpr unsigned kMaxCutHeight = 2800;
+constexpr uint32_t kSequenceHeaderCode = 0xB3;
+constexpr uint32_t kUserDataCode = 0xB2;
+constexpr uint32_t kExtensionCode = 0xB5;
+// A sequence header with its extensions and user data is a few hundred
+// bytes; one that runs on longer is not kept, and its sequence keeps the
+// decoders it has.
+constexpr size_t kMaxHeaderBytes = 65536;
+
+bool SameSequence(const mpeg2_sequence_t& a, const mpeg2_sequence_t& b) {
+    return a.width == b.width && a.height == b.height && a.chroma_width == b.chroma_width &&
+           a.chroma_height == b.chroma_height && a.flags == b.flags && a.picture_width == b.picture_width &&
+           a.picture_height == b.picture_height && a.frame_period == b.frame_period && a.byte_rate == b.byte_rate;
+}
 
 }  // namespace
 
 int BandDecoders::CountFor(int width, int height) {
-    if (const int forced = forcedCount.load()) return std::min(forced, kMaxBands);
     const int64_t macroblocks = ((int64_t{width} + 15) / 16) * ((int64_t{height} + 15) / 16);
     const int64_t useful = std::max<int64_t>(1, macroblocks / kMacroblocksPerBand);
     return static_cast<int>(std::min<int64_t>({WorkerPool::UsableCores(), kMaxBands, useful}));
 }
 
-void BandDecoders::ForceCount(int count, bool varying) {
-    forcedCount.store(std::max(count, 0));
-    forcedVarying.store(varying);
-}
-
-BandDecoders::BandDecoders(int count) : choice(count) {
-    count = std::clamp(count, 1, kMaxBands);
-    decoders.reserve(count);
-    states.assign(count, STATE_BUFFER);
-    inputs.resize(count);
-    for (int band = 0; band < count; ++band) decoders.emplace_back(OpenLibmpeg2());
-    if (count > 1) lease.reset(new WorkerPool::Lease);
+// A decoder that may come to have bands notes the start codes of what is
+// pushed: the bands' input is cut at them, and new decoders join a stream at
+// a sequence header found by them.
+BandDecoders::BandDecoders(BandSetting setting)
+    : setting(setting), input(setting.count > 1 || (setting.count == 0 && WorkerPool::UsableCores() > 1)) {
+    std::vector<Decoder> made;
+    const int wanted = std::clamp(setting.count, 1, kMaxBands);
+    for (int band = 0; band < wanted; ++band) made.emplace_back(OpenLibmpeg2());
+    if (!Install(made, 0)) throw std::bad_alloc();
 }
 
 BandDecoders::~BandDecoders() = default;
+
+bool BandDecoders::Install(std::vector<Decoder>& made, size_t reserve) {
+    const int wanted = static_cast<int>(made.size());
+    try {
+        // Room for the bytes they are handed next (those handed last, or
+        // their rest), so that handing them cannot fail.
+        if (wanted > 1) Reserve(reserve);
+        std::unique_ptr<WorkerPool::Lease> madeLease(wanted > 1 ? new WorkerPool::Lease : nullptr);
+        const bool chooses = wanted > 1 && setting.count == 0;
+        std::unique_ptr<IdleCores> madeIdle(chooses && idleCores == nullptr ? new IdleCores : nullptr);
+        std::vector<mpeg2_state_t> madeStates(wanted, STATE_BUFFER);
+        std::vector<std::vector<uint8_t>> madeInputs(wanted);
+        if (wanted > 1) {
+            for (auto& copy : madeInputs) copy.reserve(reserve);
+        }
+        decoders.swap(made);
+        lease.swap(madeLease);
+        states.swap(madeStates);
+        inputs.swap(madeInputs);
+        if (madeIdle != nullptr) idleCores.swap(madeIdle);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    input.SetCut(wanted > 1);
+    count = BandCount(wanted);
+    pace = BandPace();
+    inSlices = false;
+    planned = false;
+    firstCopied = false;
+    return true;
+}
+
+int32_t BandDecoders::Left() const {
+    const int32_t left = mpeg2_getpos(decoders[0].get());
+    if (!firstCopied) return left;
+    // The first piece of the copy that holds the position; the position is
+    // told in the bytes handed over.
+    const size_t position = inputs[0].size() - static_cast<size_t>(left);
+    auto piece = std::upper_bound(pieces.begin(), pieces.end(), position,
+                                  [](size_t p, const Piece& piece) { return p < piece.copied; });
+    if (piece == pieces.begin()) return static_cast<int32_t>(handedSize - position);
+    --piece;
+    return static_cast<int32_t>(handedSize - (piece->handed + (position - piece->copied)));
+}
+
 
 void BandDecoders::ParseBand(void* context, int band) {
     auto* self = static_cast<BandDecoders*>(context);
@@ -64,93 +116,193 @@ void BandDecoders::DecodeBand(void* context, int band) {
     self->bandSeconds[band] = std::chrono::duration<double>(end - self->stepStart).count();
     self->bandBusy[band] = std::chrono::duration<double>(end - start).count();
     self->bandRan[band] = cpuStart < 0 || cpuEnd < 0 ? -1 : cpuEnd - cpuStart;
-    self->bandOnCaller[band] = std::this_thread::get_id() == self->caller;
-    // A worker's CPU time for the band runs from the end of its last one:
-    // going to sleep and waking up cost it more than many a band does.
-    thread_local double lastEnd = -1;
-    const bool sinceLast = self->bandRan[band] >= 0 && lastEnd >= 0 && lastEnd <= cpuStart;
-    self->bandCpu[band] = sinceLast ? cpuEnd - lastEnd : self->bandRan[band];
-    lastEnd = cpuEnd;
 }
 
 mpeg2_state_t BandDecoders::Parse() {
-    if (Count() == 1) return mpeg2_parse(decoders[0].get());
+    if (Count() == 1) {
+        const mpeg2_state_t state = mpeg2_parse(decoders[0].get());
+        if (state == STATE_SEQUENCE) FollowSequence();
+        return state;
+    }
     // Headers take next to nothing: only slices are worth the workers.
     if (inSlices) {
-        const Plan& plan = plans[kind];
-        stepStart = std::chrono::steady_clock::now();
-        double cpuStart = -1;
-        if (plan.bands > 1) {
-            caller = std::this_thread::get_id();
-            cpuStart = ThreadCpuSeconds();
-            WorkerPool::Run(&BandDecoders::DecodeBand, this, plan.bands);
-        } else {
-            // One band's thread needs no watching, and the clock of a
-            // thread's CPU time is a system call.
-            ParseBand(this, 0);
-        }
-        // The decoders without a band only pass over the slices: not worth
-        // a worker's wake-up.
-        for (int band = plan.bands; band < Count(); ++band) ParseBand(this, band);
-        // A step that took a picture's slices from the first to the last
-        // shows how long each band took, and the picture.
-        if (firstStepOfPicture && states[0] != STATE_BUFFER) {
-            ++picturesOnBands[plan.bands];
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
-            // On one band the caller's time is all there is.
-            double cpu = seconds;
-            double running = 1;
-            if (plan.bands > 1) {
-                pace.Learn(plan.bands, plan.costs, bandSeconds);
-                cpu = StepCpu(plan.bands, cpuStart);
-                running = Running(plan.bands);
-            }
-            if (!forcedCount.load()) {
-                if (choice.WantsSpareCores()) {
-                    const double spare = spareCores.Sample();
-                    choice.NoteSpareCores(spare, spareCores.Soon());
-                }
-                choice.Learn(chosen, pictureKind, seconds, cpu, running);
-            }
-        }
-        firstStepOfPicture = false;
+        ParseSlices();
     } else {
         for (int band = 0; band < Count(); ++band) ParseBand(this, band);
     }
     const mpeg2_state_t state = states[0];
-    for (const mpeg2_state_t other : states) divergences += other != state;
+    int differing = 0;
+    for (const mpeg2_state_t other : states) differing += other != state;
+    // Decoders that went different ways may decode different pictures: the
+    // first one goes on alone until the next sequence.
+    if (differing > 0) count.StayOnOne();
+    divergences += differing;
     if (state != STATE_BUFFER) inSlices = false;
+    if (state == STATE_SEQUENCE) FollowSequence();
     return state;
 }
 
+void BandDecoders::ParseSlices() {
+    const Plan& plan = plans[kind];
+    stepStart = std::chrono::steady_clock::now();
+    if (plan.bands > 1) {
+        WorkerPool::Run(&BandDecoders::DecodeBand, this, plan.bands);
+    } else {
+        // One band's thread needs no watching, and the clock of a thread's
+        // CPU time is a system call.
+        ParseBand(this, 0);
+    }
+    // The decoders without a band only pass over the slices: not worth a
+    // worker's wake-up.
+    for (int band = plan.bands; band < Count(); ++band) ParseBand(this, band);
+    // A step that took a picture's slices from the first to the last shows
+    // what the picture cost.
+    if (firstStepOfPicture && states[0] != STATE_BUFFER) {
+        ++picturesOnBands[plan.bands];
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
+        // On one band the caller's time is all there is. With more, the work
+        // is the bands' own time, by their threads' CPU clocks where there
+        // are any (not on Windows: its thread times count in scheduler
+        // ticks), else by the clock.
+        double work = wall;
+        double running = 1;
+        if (plan.bands > 1) {
+            pace.Learn(plan.bands, plan.costs, bandSeconds);
+            double ran = 0;
+            double busy = 0;
+            for (int band = 0; band < plan.bands; ++band) {
+                ran = bandRan[band] < 0 || ran < 0 ? -1 : ran + bandRan[band];
+                busy += bandBusy[band];
+            }
+            work = ran >= 0 ? ran : busy;
+            running = ran >= 0 && busy > 0 ? std::min(1.0, ran / busy) : 1;
+        }
+        if (setting.count == 0) {
+            if (count.WantsIdleCores() && idleCores != nullptr) count.NoteIdleCores(idleCores->Sample());
+            count.Learn(chosen, pictureKind, wall, work, running);
+        }
+    }
+    firstStepOfPicture = false;
+}
+
+void BandDecoders::Write(BufferStream& stream, const uint8_t* payload, int32_t size) {
+    input.Write(stream, payload, size);
+}
+
+int32_t BandDecoders::Handable(const BufferStream& stream) const { return input.Handable(stream); }
+
 void BandDecoders::Reserve(size_t size) {
-    if (Count() == 1) return;
-    for (auto& input : inputs) {
-        if (input.capacity() < size) input.reserve(size);
+    for (auto& copy : inputs) {
+        if (copy.capacity() < size) copy.reserve(size);
     }
     // A piece per start code at most, and start codes can overlap: one
     // every three bytes at most.
-    if (pieces.capacity() < size / 3 + 2) pieces.reserve(size / 3 + 2);
-    if (codes.capacity() < size / 3 + 2) codes.reserve(size / 3 + 2);
+    const size_t most = size / 3 + 2;
+    if (pieces.capacity() < most) pieces.reserve(most);
+    if (codes.capacity() < most) codes.reserve(most);
 }
 
-int32_t BandDecoders::Left() const {
-    const int32_t left = mpeg2_getpos(decoders[0].get());
-    if (!firstCopied) return left;
-    // The first piece of the copy that holds the position; the position is
-    // told in the bytes handed over.
-    const size_t position = inputs[0].size() - static_cast<size_t>(left);
-    auto piece = std::upper_bound(pieces.begin(), pieces.end(), position,
-                                  [](size_t p, const Piece& piece) { return p < piece.copied; });
-    if (piece == pieces.begin()) return static_cast<int32_t>(handedSize - position);
-    --piece;
-    return static_cast<int32_t>(handedSize - (piece->handed + (position - piece->copied)));
+int32_t BandDecoders::Hand(BufferStream& stream, int32_t size, uint8_t* to) {
+    if (Count() > 1) Reserve(size_t(size));
+    handedCodes.reserve(size_t(size) / 3 + 2);
+    const int32_t moved = input.Read(stream, size, to);
+    handedCodes = input.HandedStartCodes();  // within the reserve
+    NoteHeader(to, to + moved, handedCodes);
+    Buffer(to, to + moved, handedCodes);
+    return moved;
 }
 
-void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32_t>& startCodes) {
+void BandDecoders::HandAgain(uint8_t* start, uint8_t* end) {
+    handedCodes.clear();
+    if (input.Indexed()) {
+        uint32_t state = 0xFFFFFFFF;
+        for (const uint8_t* p = start; p < end;) {
+            p = FindStartCode(p, end, &state);
+            if ((state & 0xFFFFFF00) != 0x100) break;
+            handedCodes.push_back(static_cast<uint32_t>(p - 4 - start));
+        }
+    }
+    // The bytes were counted when first handed over.
+    handedTotal -= end - start;
+    NoteHeader(start, end, handedCodes);
+    // With no sequence known after the full reset, bands take these bytes
+    // uncut.
+    Buffer(start, end, handedCodes);
+}
+
+void BandDecoders::NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes) {
+    size_t from = 0;  // where the header's bytes go on from, while open
+    for (const uint32_t at : startCodes) {
+        const uint32_t code = start[at + 3];
+        if (code == kSequenceHeaderCode) {
+            header.clear();
+            headerStart = handedTotal + at;
+            headerOpen = true;
+            from = at;
+        } else if (headerOpen && code != kExtensionCode && code != kUserDataCode) {
+            header.insert(header.end(), start + from, start + at + 4);
+            headerOpen = false;
+        }
+    }
+    if (headerOpen) {
+        if (header.size() + size_t(end - start - from) > kMaxHeaderBytes) {
+            headerOpen = false;
+            headerStart = -1;
+        } else {
+            header.insert(header.end(), start + from, end);
+        }
+    }
+    handedTotal += end - start;
+    handedStart = start;
+    handedEnd = end;
+}
+
+void BandDecoders::FollowSequence() {
+    const mpeg2_sequence_t sequence = *Info()->sequence;
+    // What was measured was of other pictures, or of decoders that went
+    // different ways.
+    count.Reset();
+    if (setting.count != 0) return;
+    const int wanted = CountFor(int(sequence.width), int(sequence.height));
+    if (wanted == Count()) return;
+    // The decoders are at the start code after the sequence's header: new
+    // ones are given the header up to there, then the rest of the bytes
+    // handed over. Where the header was not seen whole, or new decoders do
+    // not take it alike, the decoders stay as they are.
+    const int32_t left = Left();
+    const int64_t position = handedTotal - left;
+    if (headerStart < 0 || position < headerStart || position - headerStart > int64_t(header.size())) return;
+    const uint8_t* headerEnd = header.data() + (position - headerStart);
+    std::vector<Decoder> made;
+    try {
+        for (int band = 0; band < wanted; ++band) made.emplace_back(OpenLibmpeg2());
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (const Decoder& decoder : made) {
+        mpeg2_buffer(decoder.get(), header.data(), const_cast<uint8_t*>(headerEnd));
+        if (mpeg2_parse(decoder.get()) != STATE_SEQUENCE || mpeg2_parse(decoder.get()) != STATE_BUFFER ||
+            !SameSequence(*mpeg2_info(decoder.get())->sequence, sequence)) {
+            return;
+        }
+    }
+    const uint8_t* rest = handedEnd - left;
+    if (!Install(made, size_t(left))) return;
+    const auto first = std::find_if(handedCodes.begin(), handedCodes.end(),
+                                    [&](uint32_t at) { return handedStart + at >= rest; });
+    handedCodes.erase(handedCodes.begin(), first);
+    for (uint32_t& at : handedCodes) at -= static_cast<uint32_t>(rest - handedStart);
+    handedStart = rest;
+    Buffer(rest, handedEnd, handedCodes);
+    std::fill(states.begin(), states.end(), STATE_SEQUENCE);
+}
+
+void BandDecoders::Buffer(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes) {
+    // libmpeg2 only reads what it is handed.
+    uint8_t* bytes = const_cast<uint8_t*>(start);
+    uint8_t* bytesEnd = const_cast<uint8_t*>(end);
     if (Count() == 1) {
-        mpeg2_buffer(decoders[0].get(), start, end);
+        mpeg2_buffer(decoders[0].get(), bytes, bytesEnd);
         return;
     }
     // A picture whose slices have begun keeps the plan it began with.
@@ -173,32 +325,9 @@ void BandDecoders::Buffer(uint8_t* start, uint8_t* end, const std::vector<uint32
             uint8_t* copy = inputs[band].data();
             mpeg2_buffer(decoders[band].get(), copy, copy + inputs[band].size());
         } else {
-            mpeg2_buffer(decoders[band].get(), start, end);
+            mpeg2_buffer(decoders[band].get(), bytes, bytesEnd);
         }
     }
-}
-
-double BandDecoders::Running(int bands) const {
-    double ran = 0;
-    double busy = 0;
-    for (int band = 0; band < bands; ++band) {
-        if (bandRan[band] < 0) return 1;
-        ran += bandRan[band];
-        busy += bandBusy[band];
-    }
-    return busy > 0 ? std::min(1.0, ran / busy) : 1;
-}
-
-double BandDecoders::StepCpu(int bands, double callerStart) const {
-    const double callerEnd = ThreadCpuSeconds();
-    if (callerStart < 0 || callerEnd < 0) return -1;
-    // The caller's time covers the bands it ran itself.
-    double cpu = callerEnd - callerStart;
-    for (int band = 0; band < bands; ++band) {
-        if (bandCpu[band] < 0) return -1;
-        if (!bandOnCaller[band]) cpu += bandCpu[band];
-    }
-    return cpu;
 }
 
 void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes) {
@@ -210,15 +339,15 @@ void BandDecoders::MakePlans(const mpeg2_sequence_t& sequence, const uint32_t* s
     fieldsPlanned = (sequence.flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE) == 0;
     // A new count starts its pace afresh: the shares were learnt for other
     // cuts.
-    int bands = choice.Bands();
-    if (forcedCount.load()) bands = forcedVarying.load() ? 1 + forcedPlans++ % Count() : Count();
+    int bands = count.Bands();
+    if (setting.count != 0) bands = setting.varying ? 1 + forcedPlans++ % Count() : Count();
     if (bands != chosen) pace = BandPace();
     chosen = bands;
     for (int field = 0; field < 2; ++field) {
         Plan& plan = plans[field];
         // A field picture's slice rows are the field's.
         plan.rows = field ? (frameRows + 1) / 2 : frameRows;
-        const int useful = forcedCount.load() ? chosen : std::max(1, plan.rows * width / kMacroblocksPerBand);
+        const int useful = setting.count != 0 ? chosen : std::max(1, plan.rows * width / kMacroblocksPerBand);
         plan.bands = cut ? std::min({chosen, plan.rows, useful}) : 1;
         plan.starts[0] = 0;
         plan.starts[1] = plan.rows;
@@ -332,6 +461,9 @@ void BandDecoders::CopyInputs(const uint8_t* start, const uint8_t* end, const Sl
 void BandDecoders::Reset(int fullReset) {
     for (auto& decoder : decoders) mpeg2_reset(decoder.get(), fullReset);
     inSlices = false;
+    // The decoders dropped what they held of a header.
+    headerStart = -1;
+    headerOpen = false;
 }
 
 void BandDecoders::LendFrames(FrameBuffers& frames) {

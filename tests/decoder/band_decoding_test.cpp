@@ -22,7 +22,6 @@
 #include "decoder/bands/band_split.h"
 #include "decoder/bands/worker_pool.h"
 #include "decoder/mpeg_decoder.h"
-#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/start_codes.h"
@@ -41,11 +40,10 @@ std::vector<Sample> TimedSamples(const Bytes& bytes, size_t size) {
 }
 
 std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples, bool varying = false) {
-    const ForcedBands forced(bands, varying);
-    MpegDecoder decoder(MakeConfig(720, 576, 25));
-    EXPECT_EQ(decoder.BandCount(), bands);
+    MpegDecoder decoder(MakeConfig(720, 576, 25), BandSetting{bands, varying});
+    EXPECT_EQ(decoder.Bands().Count(), bands);
     std::vector<Picture> pictures = DecodeSamples(decoder, samples);
-    EXPECT_EQ(decoder.BandDivergences(), 0);
+    EXPECT_EQ(decoder.Bands().Divergences(), 0);
     return pictures;
 }
 
@@ -55,8 +53,7 @@ std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples
 std::vector<Picture> DecodeWithResets(int bands, const std::vector<Sample>& samples,
                                       const std::function<bool(size_t)>& resetBefore,
                                       const std::function<bool(size_t)>& drainAfter = [](size_t) { return true; }) {
-    const ForcedBands forced(bands);
-    MpegDecoder decoder(MakeConfig(720, 576, 25));
+    MpegDecoder decoder(MakeConfig(720, 576, 25), BandSetting{bands});
     std::vector<Picture> pictures;
     for (size_t i = 0; i < samples.size(); ++i) {
         if (resetBefore(i)) decoder.Reset();
@@ -64,7 +61,7 @@ std::vector<Picture> DecodeWithResets(int bands, const std::vector<Sample>& samp
         if (drainAfter(i)) Drain(decoder, &pictures);
     }
     Drain(decoder, &pictures);
-    EXPECT_EQ(decoder.BandDivergences(), 0);
+    EXPECT_EQ(decoder.Bands().Divergences(), 0);
     return pictures;
 }
 
@@ -166,8 +163,7 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
     };
     // The pictures, and how many there were after each step.
     const auto host = [](const Bytes& bytes, const std::vector<Step>& steps, int bands) {
-        const ForcedBands forced(bands);
-        MpegDecoder decoder(MakeConfig(720, 576, 25));
+        MpegDecoder decoder(MakeConfig(720, 576, 25), BandSetting{bands});
         std::vector<Picture> pictures;
         std::vector<size_t> counts;
         size_t at = 0;
@@ -185,7 +181,7 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
             }
             counts.push_back(pictures.size());
         }
-        EXPECT_EQ(decoder.BandDivergences(), 0);
+        EXPECT_EQ(decoder.Bands().Divergences(), 0);
         return std::make_pair(pictures, counts);
     };
     std::mt19937 random(23);
@@ -221,13 +217,46 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
     }
 }
 
+// The number of band decoders follows each new sequence the stream brings,
+// whatever size the host configured, and the pictures are still those of
+// one decoder: sequences of other sizes one after the other, with and
+// without a sequence end between them, pushed in samples of any size.
+TEST(BandDecoding, DecodersFollowTheStreamsSequences) {
+    const Bytes small = Fixture("tiny_ipb_64x48.m2v");
+    const Bytes large = Fixture("mpeg2_bigsize_720x576.m2v");
+    const Bytes kEnd = {0, 0, 1, 0xB7};
+    for (const bool ends : {false, true}) {
+        for (const size_t sampleSize : {size_t{777}, size_t{65536}}) {
+            SCOPED_TRACE(std::string(ends ? "with" : "without") + " sequence ends, samples of " +
+                         std::to_string(sampleSize));
+            const std::vector<Bytes> parts = {small, large, small};
+            MpegDecoder decoder(MakeConfig(0, 0, 25));
+            MpegDecoder alone(MakeConfig(0, 0, 25), BandSetting{1});
+            std::vector<Picture> pictures;
+            std::vector<Picture> expected;
+            for (size_t i = 0; i < parts.size(); ++i) {
+                Bytes part = parts[i];
+                if (ends || i + 1 == parts.size()) part.insert(part.end(), kEnd.begin(), kEnd.end());
+                for (const Sample& sample : TimedSamples(part, sampleSize)) {
+                    for (MpegDecoder* d : {&decoder, &alone}) {
+                        d->AddData(sample.bytes.data(), int32_t(sample.bytes.size()), sample.timeCode);
+                        Drain(*d, d == &decoder ? &pictures : &expected);
+                    }
+                }
+                EXPECT_EQ(decoder.Bands().Count(), i == 1 ? BandDecoders::CountFor(720, 576) : 1) << "part " << i;
+            }
+            ExpectSamePictures(pictures, expected, kWithTimes);
+            EXPECT_EQ(decoder.Bands().Divergences(), 0);
+        }
+    }
+}
+
 // Destroyed with bands at work in the middle of a picture, and with input
 // held: nothing leaks, nothing runs on (the sanitizer trees check).
 TEST(BandDecoding, DestroyedMidStream) {
-    const ForcedBands forced(4);
     const Bytes stream = Fixture("mpeg2_bigsize_720x576.m2v");
     for (size_t cut : {size_t{1000}, stream.size() / 2, stream.size()}) {
-        MpegDecoder decoder(MakeConfig(720, 576, 25));
+        MpegDecoder decoder(MakeConfig(720, 576, 25), BandSetting{4});
         decoder.AddData(stream.data(), int32_t(cut), 0);
         decoder.GetNextFrame();
     }

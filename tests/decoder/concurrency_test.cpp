@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "decoder/mpeg_decoder.h"
-#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"
@@ -96,17 +95,17 @@ TEST(Concurrency, BandDecodersOnManyThreadsShareTheWorkers) {
     const std::vector<std::string> alone = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), Split(bytes, 4096)));
     std::vector<std::vector<std::string>> results(kThreads);
     {
-        const ForcedBands forced(4);
+        const BandSetting four{4};
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
                 const std::vector<Sample> samples = Split(bytes, 3000 + 611 * t);
                 if (t % 4 == 3) {
-                    MpegDecoder decoder(MakeConfig(720, 576, 25));
+                    MpegDecoder decoder(MakeConfig(720, 576, 25), four);
                     DecodeSamples(decoder, {samples.begin(), samples.begin() + samples.size() / 2});
                     return;
                 }
-                results[t] = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), samples));
+                results[t] = Md5sOf(DecodeSamples(MakeConfig(720, 576, 25), samples, four));
             });
         }
         for (std::thread& thread : threads) thread.join();

@@ -8,7 +8,6 @@
 #include "decoder/libmpeg2.h"
 #include "decoder/mpeg_decoder.h"
 #include "tests/decoder/failing_operator_new.h"
-#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"
@@ -36,9 +35,8 @@ TEST(MemoryExhaustion, AddDataStoresBothOrNeither) {
 
     for (const int bands : {1, 4}) {
         SCOPED_TRACE(bands);
-        const ForcedBands forced(bands);
-        MpegDecoder decoder(MakeConfig(176, 144, 25));
-        ASSERT_EQ(decoder.BandCount(), bands);
+        MpegDecoder decoder(MakeConfig(176, 144, 25), BandSetting{bands});
+        ASSERT_EQ(decoder.Bands().Count(), bands);
         int failures = 0;
         for (const Sample& sample : samples) {
             for (long failAt = 0;; ++failAt) {

@@ -11,7 +11,6 @@
 
 #include "decoder/libmpeg2.h"
 #include "decoder/mpeg_decoder.h"
-#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/start_codes.h"
@@ -64,7 +63,7 @@ protected:
 };
 
 TEST_P(ResetInSizeChange, PicturesAfterTheResetAreTheNewSequences) {
-    const ForcedBands bands(GetParam());
+    const BandSetting bands{GetParam()};
     for (const SizeChange& change : kSizeChanges) {
         SCOPED_TRACE(change.name);
         const Bytes before = Fixture(change.before);
@@ -78,7 +77,7 @@ TEST_P(ResetInSizeChange, PicturesAfterTheResetAreTheNewSequences) {
         expectedStream.insert(expectedStream.end(), rest.begin(), rest.end());
         const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(expectedStream));
 
-        MpegDecoder decoder(MakeConfig(0, 0, 25));
+        MpegDecoder decoder(MakeConfig(0, 0, 25), bands);
         std::vector<Picture> pictures;
         Push(decoder, before);
         Drain(decoder, &pictures);
@@ -103,12 +102,12 @@ TEST_P(ResetInSizeChange, PicturesAfterTheResetAreTheNewSequences) {
 // The new sequence is one whose frame buffers are not allocated (beyond the
 // cap): it is skipped, and the stream after it decodes as on its own.
 TEST_P(ResetInSizeChange, ASkippedSequenceStaysSkipped) {
-    const ForcedBands bands(GetParam());
+    const BandSetting bands{GetParam()};
     const Bytes before = Fixture("tiny_ipb_64x48.m2v");
     const Bytes huge = WithSequenceSize(Fixture("mpeg2_ipb_176x144.m2v"), 16383, 16383);
     const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(before));
 
-    MpegDecoder decoder(MakeConfig(0, 0, 25));
+    MpegDecoder decoder(MakeConfig(0, 0, 25), bands);
     std::vector<Picture> pictures;
     Push(decoder, before);
     Drain(decoder, &pictures);

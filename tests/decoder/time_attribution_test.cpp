@@ -13,7 +13,6 @@
 
 #include "decoder/mpeg_decoder.h"
 #include "decoder/time_stamping.h"
-#include "tests/support/forced_bands.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"
@@ -55,7 +54,7 @@ std::vector<int64_t> ModelTimeCodes(const std::vector<CutSample>& samples, const
 class TimeAttribution : public testing::TestWithParam<int> {};
 
 TEST_P(TimeAttribution, EachPictureTakesTheTimeCodeOfItsBytes) {
-    const ForcedBands bands(GetParam());
+    const BandSetting bands{GetParam()};
     constexpr int64_t kFrame = 400000;
     std::mt19937 random(31);
     for (const char* name : {"mpeg2_ipb_176x144.m2v", "mpeg2enc_pulldown_tff_352x480.m2v", "mpeg2_ipb_360x240.m2v"}) {
@@ -86,7 +85,7 @@ TEST_P(TimeAttribution, EachPictureTakesTheTimeCodeOfItsBytes) {
                 expected.push_back(last);
             }
 
-            MpegDecoder decoder(MakeConfig(0, 0, 25));
+            MpegDecoder decoder(MakeConfig(0, 0, 25), bands);
             std::vector<Picture> pictures;
             for (const CutSample& sample : samples) {
                 decoder.AddData(stream.data() + sample.begin, int32_t(sample.end - sample.begin), sample.timeCode);

@@ -53,8 +53,8 @@ std::vector<Picture> DecodeSamples(MpegDecoder& decoder, const std::vector<Sampl
     return pictures;
 }
 
-std::vector<Picture> DecodeSamples(const DecoderConfig& config,
-                                   const std::vector<Sample>& samples) {
-    MpegDecoder decoder(config);
+std::vector<Picture> DecodeSamples(const DecoderConfig& config, const std::vector<Sample>& samples,
+                                   BandSetting bands) {
+    MpegDecoder decoder(config, bands);
     return DecodeSamples(decoder, samples);
 }

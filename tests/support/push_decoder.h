@@ -33,7 +33,7 @@ void Drain(MpegDecoder& decoder, std::vector<Picture>* out);
 // Pushes each sample and drains after it.
 std::vector<Picture> DecodeSamples(MpegDecoder& decoder, const std::vector<Sample>& samples);
 
-std::vector<Picture> DecodeSamples(const DecoderConfig& config,
-                                   const std::vector<Sample>& samples);
+std::vector<Picture> DecodeSamples(const DecoderConfig& config, const std::vector<Sample>& samples,
+                                   BandSetting bands = {});
 
 #endif

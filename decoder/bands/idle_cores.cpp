@@ -1,6 +1,10 @@
-#include "decoder/bands/spare_cores.h"
+#include "decoder/bands/idle_cores.h"
 
-#ifdef __linux__
+#include "decoder/bands/worker_pool.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
 #include <sched.h>
 #include <unistd.h>
 
@@ -8,12 +12,18 @@
 #include <cstring>
 #endif
 
-SpareCores::SpareCores() {
+IdleCores::IdleCores() {
     // Room for every core there is, once: a sample allocates nothing.
-#ifdef __linux__
+#ifdef _WIN32
+    const size_t room = 1;
+    unitsPerSecond = 1e7;  // FILETIME's 100 ns
+    // The system's times are of all its cores together; those of the
+    // process's affinity stand for them.
+    coresPerTimes = WorkerPool::UsableCores();
+#elif defined(__linux__)
     const long cores = sysconf(_SC_NPROCESSORS_CONF);
     const size_t room = cores > 0 && cores < CPU_SETSIZE ? size_t(cores) : size_t(CPU_SETSIZE);
-    ticks = double(sysconf(_SC_CLK_TCK));
+    unitsPerSecond = double(sysconf(_SC_CLK_TCK));
 #else
     const size_t room = 0;
 #endif
@@ -22,24 +32,31 @@ SpareCores::SpareCores() {
     if (!Read(&last)) last.clear();
 }
 
-double SpareCores::Sample() {
-    if (ticks <= 0 || last.empty() || !Read(&now) || now.size() != last.size()) return spare;
-    double idle = 0;
+double IdleCores::Sample() {
+    if (unitsPerSecond <= 0 || last.empty() || !Read(&now) || now.size() != last.size()) return idle;
+    double sum = 0;
     for (size_t core = 0; core < now.size(); ++core) {
         const uint64_t total = now[core].total - last[core].total;
         // A core taken offline or out of the affinity in between reads as
         // less time than the rest: the figure waits for a longer while.
-        if (total < kLeastSeconds * ticks) return spare;
-        idle += double(now[core].idle - last[core].idle) / double(total);
+        if (total < kLeastSeconds * unitsPerSecond * coresPerTimes) return idle;
+        sum += double(now[core].idle - last[core].idle) / double(total);
     }
     last.swap(now);
-    spare = idle;
-    return spare;
+    idle = sum * coresPerTimes;
+    return idle;
 }
 
-bool SpareCores::Read(std::vector<Times>* times) {
+bool IdleCores::Read(std::vector<Times>* times) {
     times->clear();
-#ifdef __linux__
+#ifdef _WIN32
+    FILETIME idle, kernel, user;
+    if (!GetSystemTimes(&idle, &kernel, &user)) return false;
+    const auto units = [](const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    // The kernel time includes the idle time.
+    times->push_back(Times{units(idle), units(kernel) + units(user)});
+    return true;
+#elif defined(__linux__)
     cpu_set_t affinity;
     if (sched_getaffinity(0, sizeof affinity, &affinity) != 0) return false;
     FILE* file = std::fopen("/proc/stat", "r");

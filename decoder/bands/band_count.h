@@ -1,0 +1,83 @@
+// How many bands a stream's pictures are cut into, from three measured
+// quantities:
+// - the work of a picture (the bands' summed time on their threads, a moving
+//   mean): a count is used only while each band gets enough of it, since
+//   waking a worker, passing reference rows between cores and waiting for
+//   the last band cost tens of microseconds a picture;
+// - the cores nobody uses (the system's idle counts): a band more is taken
+//   only where a core is idle for it, never from other programs;
+// - what going up gave: the pictures' wall time after the count went up,
+//   against the same kinds of picture before. Where the gain is not clearly
+//   there (slow wake-ups, cores that are busy after all), or the bands'
+//   threads are kept waiting for cores, the count goes back down, and stays
+//   down for a while that doubles each time it happens again.
+// A count the work no longer fills by half goes down at once.
+#ifndef MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
+#define MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
+
+class BandCount {
+public:
+    // Pictures are told apart by kind (frame or field picture and coding
+    // type: 2 x 4), whose costs differ by far more than bands change them.
+    static constexpr int kKinds = 8;
+
+    // A band must have this much of a picture's work to be worth it.
+    static constexpr double kBandWork = 250e-6;
+    // A band more is taken only with this much of a core idle for it.
+    static constexpr double kIdlePerBand = 0.5;
+    // Going up from n to m bands must make the pictures (m / n)^kGainExponent
+    // as fast: 1.41x for twice the bands, 2x for four times.
+    static constexpr double kGainExponent = 0.5;
+    // Band threads that ran for less of their decoding time than this were
+    // kept waiting for a core.
+    static constexpr double kLeastRunning = 0.85;
+
+    // Chooses among 1 to `most` bands.
+    explicit BandCount(int most);
+
+    int Bands() const { return bands; }
+    int Most() const { return most; }
+
+    // Whether the next picture may go up, and the idle cores are wanted for
+    // it (reading them costs a file read).
+    bool WantsIdleCores() const;
+    // The idle cores of the process's cores, summed over a recent while;
+    // negative when not known (no count goes up then).
+    void NoteIdleCores(double cores) { idleCores = cores; }
+
+    // A whole picture of kind `kind`, cut for `cutFor` bands, took `wall`
+    // seconds, and `work` seconds on its bands' threads; they ran for
+    // `running` of the time they were decoding it (1 when not known).
+    // Pictures cut for another count than Bands() are not counted.
+    void Learn(int cutFor, int kind, double wall, double work, double running);
+
+    // Bands are not to be used again until Reset (they gave other pictures).
+    void StayOnOne();
+    // A new sequence: what was measured is of other pictures.
+    void Reset();
+
+private:
+    void GoTo(int count);
+    void EndCheck();
+    // Down to `count`, and no count goes up for a while.
+    void Back(int count);
+
+    int most = 1;
+    int bands = 1;
+    bool onOne = false;
+    int skip = 0;         // pictures not to count, after a change
+    int seen = 0;         // pictures counted on this count
+    double work = -1;     // a picture's, moving mean
+    double running = 1;   // on this count, moving mean
+    double wall[kKinds] = {};    // a picture's, per kind, on this count; 0 not seen
+    double before[kKinds] = {};  // likewise on the count before going up
+    int from = 0;          // that count, while the gain is checked
+    int checkLeft = 0;
+    double gainLogs = 0;
+    int gainPictures = 0;
+    int hold = 0;          // pictures before going up again
+    int holdLength = 0;    // the next hold
+    double idleCores = -1;
+};
+
+#endif

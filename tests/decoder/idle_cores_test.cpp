@@ -1,0 +1,24 @@
+// The idle cores of the process's affinity, read from the system's counts
+// (on Windows, the system's idle time).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "decoder/bands/idle_cores.h"
+#include "decoder/bands/worker_pool.h"
+
+namespace {
+
+TEST(IdleCores, ReadsTheIdleCoresOverAWhile) {
+    IdleCores idle;
+    // The system counts in ticks of 10 ms or more: too short a while tells
+    // nothing.
+    EXPECT_LT(idle.Sample(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const double cores = idle.Sample();
+    EXPECT_GE(cores, 0);
+    EXPECT_LE(cores, WorkerPool::UsableCores() + 0.01);
+}
+
+}  // namespace
