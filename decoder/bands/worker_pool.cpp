@@ -27,7 +27,10 @@ int WorkerPool::UsableCores() {
 
 namespace {
 
-constexpr std::chrono::microseconds kLeastSpin{50};
+// On the HD benchmark on 4 cores of a busy machine, the last band ended
+// within 30 us of the caller's own on a quarter of the pictures, and then
+// spread evenly over the next half millisecond.
+constexpr std::chrono::microseconds kWaitInPlace{30};
 
 // The pool lives while leases do: no thread of it outlasts the last decoder
 // that decodes in bands, nor the library once every decoder is gone.
@@ -160,7 +163,6 @@ void WorkerPool::Run(Task task, void* context, int count) {
         hired[index]->wake.notify_one();
     }
     // Task 0, and those no worker was free for.
-    const auto start = std::chrono::steady_clock::now();
     task(context, 0);
     batch.Finish();
     for (int index = 1; index < count; ++index) {
@@ -168,12 +170,12 @@ void WorkerPool::Run(Task task, void* context, int count) {
         task(context, index);
         batch.Finish();
     }
-    // The bands of a picture end close together: a wait in place spares the
-    // caller a sleep and a wake-up (each tens of microseconds on a virtual
-    // machine, more under Wine) on most pictures. A worker later than the
-    // caller's own tasks took has lost its core, and is slept on.
-    const auto now = std::chrono::steady_clock::now();
-    const auto until = now + std::max<std::chrono::steady_clock::duration>(now - start, kLeastSpin);
+    // A wait in place spares the caller a sleep and a wake-up (each tens of
+    // microseconds on a virtual machine, more under Wine) where the last
+    // band ends soon after its own; a worker later than that has lost its
+    // core or started late, and is slept on: spinning longer only burns a
+    // core that other decoders may want.
+    const auto until = std::chrono::steady_clock::now() + kWaitInPlace;
     while (batch.unfinished.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until) {
     }
     std::unique_lock<std::mutex> lock(batch.mutex);
