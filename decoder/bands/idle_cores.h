@@ -6,11 +6,9 @@
 #define MPEGVIDEO_DECODER_BANDS_IDLE_CORES_H
 
 #include <cstdint>
-#include <vector>
 
 class IdleCores {
 public:
-    // Throws std::bad_alloc.
     IdleCores();
     // The idle cores, summed, since the reading this one is measured from;
     // that reading moves on only once kLeastSeconds have passed (the system
@@ -23,19 +21,19 @@ private:
     // Two ticks of every core: enough to tell cores that run other decoders
     // from idle ones, early in a stream.
     static constexpr double kLeastSeconds = 0.02;
-    // Idle and total time of each core counted, in the system's units (on
-    // Windows, of all cores together, as the system gives them).
+    // Idle and total time of the process's cores together, in the system's
+    // units, and how many cores they are (on Windows, the system's times of
+    // all its cores stand for those of the process).
     struct Times {
         uint64_t idle = 0;
         uint64_t total = 0;
+        int cores = 0;
     };
-    // Within the room of `times`; false when unknown.
-    static bool Read(std::vector<Times>* times);
+    static bool Read(Times* times);
 
     double unitsPerSecond = 0;  // 0 where there are no counts to read
-    double coresPerTimes = 1;   // the cores each Times stands for
-    std::vector<Times> last;
-    std::vector<Times> now;
+    Times last;
+    bool known = false;
     double idle = -1;
 };
 
