@@ -58,8 +58,9 @@ const char kUsage[] =
     MEDIA_ONLY("  --png DIR                write one PNG per picture into DIR\n"
                "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n")
     "  --start TIME             seek to the key frame before TIME (seconds, or\n"
-    "                           h:mm:ss.mmm, counted from the file's first picture\n"
-    "                           as ffmpeg's -ss counts) and write the pictures from\n"
+    "                           h:mm:ss.mmm, counted from the container's start\n"
+    "                           time as ffmpeg's -ss counts, in a raw stream from\n"
+    "                           its first picture) and write the pictures from\n"
     "                           TIME on; a raw elementary stream is entered at the\n"
     "                           sequence header or GOP before the byte position its\n"
     "                           bit rate gives, so it needs a constant bit rate; a\n"
