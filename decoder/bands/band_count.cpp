@@ -63,7 +63,6 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
     running = seen == 0 ? pictureRunning : running + kRate * (pictureRunning - running);
     wall[kind] = wall[kind] == 0 ? pictureWall : wall[kind] + kRate * (pictureWall - wall[kind]);
     ++seen;
-    if (hold > 0) --hold;
     if (checkLeft > 0) {
         if (before[kind] > 0 && pictureWall > 0) {
             gainLogs += std::log(before[kind] / pictureWall);
@@ -83,9 +82,13 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
         GoTo(std::max(1, int(2 * work / kBandWork)));
         return;
     }
+    if (hold > 0) {
+        --hold;
+        return;
+    }
     int target = int(std::min(double(most), work / kBandWork));
-    if (target <= bands || hold > 0 || idleCores < 0) return;
-    target = std::min(target, bands + int(idleCores / kIdlePerBand));
+    if (target <= bands || idleCores < 0) return;
+    target = std::min(target, bands + int(std::lround(idleCores / kIdlePerBand)));
     if (target <= bands) return;
     const int count = bands;
     std::copy(wall, wall + kKinds, before);

@@ -23,8 +23,8 @@ public:
 
     // A band must have this much of a picture's work to be worth it.
     static constexpr double kBandWork = 250e-6;
-    // A band more is taken only with this much of a core idle for it.
-    static constexpr double kIdlePerBand = 0.5;
+    // A band more is taken for each core idle (rounded).
+    static constexpr double kIdlePerBand = 1;
     // Going up from n to m bands must make the pictures (m / n)^kGainExponent
     // as fast: 1.41x for twice the bands, 2x for four times.
     static constexpr double kGainExponent = 0.5;
@@ -38,8 +38,8 @@ public:
     int Bands() const { return bands; }
     int Most() const { return most; }
 
-    // Whether the next picture may go up, and the idle cores are wanted for
-    // it (reading them costs a file read).
+    // Whether the next picture may make the count go up, and the idle
+    // cores are wanted for it (reading them costs a file read).
     bool WantsIdleCores() const;
     // The idle cores of the process's cores, summed over a recent while;
     // negative when not known (no count goes up then).
