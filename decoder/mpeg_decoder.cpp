@@ -190,8 +190,7 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
 void MpegDecoder::SkipSequence() {
     const int32_t left = bandDecoders->Left();
     bandDecoders->Reset(1);
-    uint8_t* end = workBuffer.get() + workSize;
-    bandDecoders->HandAgain(end - left, end);
+    bandDecoders->HandAgain(workBuffer.get() + workSize - left);
     pictureSinceEnd = false;
 }
 

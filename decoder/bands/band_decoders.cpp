@@ -1,7 +1,6 @@
 #include "decoder/bands/band_decoders.h"
 
 #include "decoder/bands/thread_cpu_time.h"
-#include "probe/start_code.h"
 
 #include <algorithm>
 #include <cstring>
@@ -212,22 +211,22 @@ int32_t BandDecoders::Hand(BufferStream& stream, int32_t size, uint8_t* to) {
     return moved;
 }
 
-void BandDecoders::HandAgain(uint8_t* start, uint8_t* end) {
-    handedCodes.clear();
-    if (input.Indexed()) {
-        uint32_t state = 0xFFFFFFFF;
-        for (const uint8_t* p = start; p < end;) {
-            p = FindStartCode(p, end, &state);
-            if ((state & 0xFFFFFF00) != 0x100) break;
-            handedCodes.push_back(static_cast<uint32_t>(p - 4 - start));
-        }
-    }
+void BandDecoders::HandAgain(const uint8_t* rest) {
+    KeepCodesFrom(rest);
     // The bytes were counted when first handed over.
-    handedTotal -= end - start;
-    NoteHeader(start, end, handedCodes);
+    handedTotal -= handedEnd - rest;
+    NoteHeader(rest, handedEnd, handedCodes);
     // With no sequence known after the full reset, bands take these bytes
     // uncut.
-    Buffer(start, end, handedCodes);
+    Buffer(rest, handedEnd, handedCodes);
+}
+
+void BandDecoders::KeepCodesFrom(const uint8_t* rest) {
+    const auto first = std::find_if(handedCodes.begin(), handedCodes.end(),
+                                    [&](uint32_t at) { return handedStart + at >= rest; });
+    handedCodes.erase(handedCodes.begin(), first);
+    for (uint32_t& at : handedCodes) at -= static_cast<uint32_t>(rest - handedStart);
+    handedStart = rest;
 }
 
 void BandDecoders::NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes) {
@@ -286,14 +285,9 @@ void BandDecoders::FollowSequence() {
             return;
         }
     }
-    const uint8_t* rest = handedEnd - left;
     if (!Install(made, size_t(left))) return;
-    const auto first = std::find_if(handedCodes.begin(), handedCodes.end(),
-                                    [&](uint32_t at) { return handedStart + at >= rest; });
-    handedCodes.erase(handedCodes.begin(), first);
-    for (uint32_t& at : handedCodes) at -= static_cast<uint32_t>(rest - handedStart);
-    handedStart = rest;
-    Buffer(rest, handedEnd, handedCodes);
+    KeepCodesFrom(handedEnd - left);
+    Buffer(handedStart, handedEnd, handedCodes);
     std::fill(states.begin(), states.end(), STATE_SEQUENCE);
 }
 

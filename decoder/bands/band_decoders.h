@@ -81,8 +81,9 @@ public:
     // decoder a copy without the slices it would only skip). Throws
     // std::bad_alloc, moving nothing.
     int32_t Hand(BufferStream& stream, int32_t count, uint8_t* to);
-    // Hands [start, end) over again, after a full reset.
-    void HandAgain(uint8_t* start, uint8_t* end);
+    // Hands the last bytes handed over again from `rest` on, after a full
+    // reset.
+    void HandAgain(const uint8_t* rest);
     // libmpeg2 asked for data and none was handable.
     void NoteDry(const BufferStream& stream) { input.NoteDry(stream); }
     // Makes handable the bytes held back when libmpeg2 last asked for data,
@@ -134,6 +135,9 @@ private:
     // Notes the bytes of the last sequence header handed over, up to the
     // start code after it, which new decoders are given to join the stream.
     void NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes);
+    // Keeps the start codes of the last bytes handed over from `rest` on,
+    // counted from there.
+    void KeepCodesFrom(const uint8_t* rest);
     // At a new sequence: as many decoders as it wants, made anew from its
     // header where their number changes.
     void FollowSequence();
