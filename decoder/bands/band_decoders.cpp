@@ -230,6 +230,18 @@ void BandDecoders::KeepCodesFrom(const uint8_t* rest) {
 }
 
 void BandDecoders::NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes) {
+    // A header too long to keep, or no memory to keep it in: its sequence
+    // keeps the decoders it has.
+    const auto keep = [&](size_t from, const uint8_t* to) {
+        if (!headerOpen) return;
+        try {
+            if (header.size() + size_t(to - start) - from > kMaxHeaderBytes) throw std::bad_alloc();
+            header.insert(header.end(), start + from, to);
+        } catch (const std::bad_alloc&) {
+            headerOpen = false;
+            headerStart = -1;
+        }
+    };
     size_t from = 0;  // where the header's bytes go on from, while open
     for (const uint32_t at : startCodes) {
         const uint32_t code = start[at + 3];
@@ -239,18 +251,11 @@ void BandDecoders::NoteHeader(const uint8_t* start, const uint8_t* end, const st
             headerOpen = true;
             from = at;
         } else if (headerOpen && code != kExtensionCode && code != kUserDataCode) {
-            header.insert(header.end(), start + from, start + at + 4);
+            keep(from, start + at + 4);
             headerOpen = false;
         }
     }
-    if (headerOpen) {
-        if (header.size() + size_t(end - start - from) > kMaxHeaderBytes) {
-            headerOpen = false;
-            headerStart = -1;
-        } else {
-            header.insert(header.end(), start + from, end);
-        }
-    }
+    keep(from, end);
     handedTotal += end - start;
     handedStart = start;
     handedEnd = end;
