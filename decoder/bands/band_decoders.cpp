@@ -203,7 +203,7 @@ void BandDecoders::Reserve(size_t size) {
 
 int32_t BandDecoders::Hand(BufferStream& stream, int32_t size, uint8_t* to) {
     if (Count() > 1) Reserve(size_t(size));
-    handedCodes.reserve(size_t(size) / 3 + 2);
+    if (input.Indexed()) handedCodes.reserve(size_t(size) / 3 + 2);
     const int32_t moved = input.Read(stream, size, to);
     handedCodes = input.HandedStartCodes();  // within the reserve
     NoteHeader(to, to + moved, handedCodes);
