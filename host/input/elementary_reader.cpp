@@ -1,21 +1,12 @@
 // A raw elementary stream, read in samples of a fixed size. It has no times
-// of its own, so a seek goes by its bit rate, to a header a decoder can
-// start at.
-#include <algorithm>
-#include <vector>
-
+// of its own: a seek counts its pictures from its start to find the key
+// frame to enter at, and the time the full decode gives it.
+#include "host/input/entry_search.h"
 #include "host/input/input_reader.h"
 
 namespace {
 
 constexpr int64_t kUnitsPerSecond = 10000000;  // 100 ns
-// How far back from the byte position of the time sought each look for a
-// header reaches.
-constexpr int64_t kSearchWindow = 65536;
-
-bool IsSequenceOrGop(const uint8_t* b) {
-    return b[0] == 0 && b[1] == 0 && b[2] == 1 && (b[3] == 0xB3 || b[3] == 0xB8);
-}
 
 class ElementaryReader : public InputReader {
 public:
@@ -23,9 +14,10 @@ public:
         : input(std::move(input)), sampleSize(sampleSize) {}
 
     bool Next(InputPacket* packet) override {
-        packet->bytes.resize(sampleSize);
+        packet->bytes.resize(size_t(sampleSize));
         packet->bytes.resize(input->Read(packet->bytes.data(), packet->bytes.size()));
-        packet->timeCode = -1;
+        packet->timeCode = entryTime;
+        entryTime = -1;
         return !packet->bytes.empty();
     }
 
@@ -34,61 +26,40 @@ public:
         return size > 0 ? double(input->Position()) / double(size) : 1.0;
     }
 
-    int64_t StartTime() const override { return startTime; }
+    // A seek enters at an I picture shown at or before the time: the
+    // pictures returned before it are shown before the time too.
+    bool EntersAtKeyFrames() const override { return true; }
+    int64_t StartTime() const override { return 0; }
 
-    // The byte position the bit rate gives for the time, back to the last
-    // sequence header or GOP at or before it; the samples from there start
-    // at the time the bit rate gives for that header, on the frame grid
-    // that the pictures from the file's start are on.
+    // At the entry the count of the stream's pictures gives for the time;
+    // the first sample from there carries the time of the first picture the
+    // decoder will return, on the frame grid the plug-in stamps the whole
+    // stream on (its frame duration in whole 100 ns units).
     bool Seek(int64_t time, const SequenceTraits& traits, std::string* error) override {
         if (!input->CanSeek()) {
-            *error = input->Name() + " cannot seek, and a raw stream is entered by byte position";
+            *error = input->Name() + " cannot seek, and a raw stream is entered where the count "
+                                     "of its pictures from its start gives";
             return false;
         }
-        if (traits.bitRate <= 0) {
-            *error = input->Name() + " has a variable bit rate, and a raw stream is entered by the "
-                                     "byte position its bit rate gives";
+        const Rate rate = traits.frameRate;
+        if (rate.numerator <= 0) {
+            *error = input->Name() + " has a reserved frame rate code, which gives no times";
             return false;
         }
-        const double bytesPerUnit = double(traits.bitRate) / 8 / kUnitsPerSecond;
-        const int64_t goal = std::min(int64_t(double(time) * bytesPerUnit), input->Size());
-        const int64_t header = LastHeaderAtOrBefore(goal);
-        if (header < 0 || !input->Seek(header)) {
+        const int64_t frame = kUnitsPerSecond * rate.denominator / rate.numerator;
+        StreamEntry entry;
+        if (!FindEntry(*input, time, frame, &entry) || !input->Seek(entry.offset)) {
             *error = "cannot read " + input->Name();
             return false;
         }
-        startTime = int64_t(double(header) / bytesPerUnit);
-        const Rate rate = traits.frameRate;
-        if (rate.numerator > 0) {
-            const int64_t frame = kUnitsPerSecond * rate.denominator / rate.numerator;
-            startTime -= startTime % frame;
-        }
+        entryTime = entry.count * frame;
         return true;
     }
 
 private:
-    // The offset of the last sequence header or GOP start code that begins
-    // at or before position, else 0 (the start); -1 when reading fails.
-    int64_t LastHeaderAtOrBefore(int64_t position) {
-        std::vector<uint8_t> window;
-        for (int64_t end = position; end > 0;) {
-            const int64_t from = std::max<int64_t>(0, end - kSearchWindow);
-            // 3 bytes beyond end, for a start code that begins at end.
-            window.resize(size_t(end - from + 3));
-            if (!input->Seek(from)) return -1;
-            window.resize(input->Read(window.data(), window.size()));
-            if (input->ReadError() != 0) return -1;
-            for (size_t i = std::min(window.size(), size_t(end - from) + 4); i >= 4; --i) {
-                if (IsSequenceOrGop(window.data() + i - 4)) return from + int64_t(i) - 4;
-            }
-            end = from;
-        }
-        return 0;
-    }
-
     std::unique_ptr<InputFile> input;
     int sampleSize;
-    int64_t startTime = 0;
+    int64_t entryTime = -1;  // for the next sample, the first after a seek
 };
 
 }  // namespace

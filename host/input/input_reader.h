@@ -38,16 +38,17 @@ public:
     virtual bool HasTimes() const { return false; }
     // True when Next(), after opening and after a seek, leaves out the
     // pictures a decoder entering there cannot make (those before the first
-    // I picture, and an open GOP's leading B pictures) and stamps the first
-    // sample with the time of the first picture shown.
+    // I picture, and an open GOP's leading B pictures), or enters where they
+    // are all shown before the time sought, and stamps the first sample
+    // with the time of the first picture shown.
     virtual bool EntersAtKeyFrames() const { return false; }
     // The time the input starts at, which --start counts from (a
     // container's start time, as ffmpeg's -ss counts), and the time of the
     // first sample pushed (after opening or seeking) when it carries none:
     // a raw stream starts at 0, as players start one.
     virtual int64_t StartTime() const = 0;
-    // To the I picture shown last at or before time (in a raw stream, to
-    // the header before the byte position its bit rate gives), so that
+    // To the I picture shown last at or before time (in a raw stream, as
+    // the count of its pictures from its start times them), so that
     // Next() goes on from there; false, with the reason in *error, when the
     // input cannot seek. The traits are those of the stream's first
     // sequence header.

@@ -76,6 +76,7 @@ protected:
         return std::string(MPEGVIDEO_HOST_STREAMS) + "/" + name;
     }
     static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+    void ExpectFullDecodeFrom(const std::string& file, const char* start, int maxBefore);
 
     std::string dir;
 };
@@ -796,34 +797,82 @@ TEST_F(HostTest, StartSeeksAContainerToTheKeyFrameBeforeIt) {
     }
 }
 
-// --start in a raw stream: at the sequence header or GOP before the byte
-// position the bit rate gives, timed by the bit rate. The pictures are the
-// full decode's last ones, from a key frame on; also where the seek passes
-// no sequence header, and the decoder has only the file's first.
-TEST_F(HostTest, StartEntersARawStreamByItsBitRate) {
-    for (const char* name : {"cbr_176x144.m2v", "cbr_one_sequence_header_176x144.m2v"}) {
-        SCOPED_TRACE(name);
-        const std::string file = Quoted(Generated(name));
-        const HostRun full = Host("decode " + file + " --framemd5");
-        ASSERT_EQ(full.code, 0) << full.err;
-        const std::vector<Md5Line> all = ParseFrameMd5(full.out);
-        ASSERT_EQ(all.size(), 100u);
-        const HostRun run = Host("decode " + file + " --framemd5 --start 2");
-        ASSERT_EQ(run.code, 0) << run.err;
-        const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
-        // The bit rate's estimate and the header before it land within two
-        // GOPs (12 pictures each) of the time.
-        EXPECT_LT(DecodedBeforeStart(run.err), 24) << run.err;
-        ASSERT_GT(lines.size(), 50u - 24u);
-        ASSERT_LT(lines.size(), 50u + 24u);
-        const size_t skipped = all.size() - lines.size();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_EQ(lines[i].md5, all[skipped + i].md5) << i;
-            EXPECT_EQ(lines[i].pts, lines[0].pts + int64_t(i) * 400000) << i;
-        }
-        EXPECT_GE(lines[0].pts, 20000000);
-        EXPECT_LT(lines[0].pts, 20000000 + 400000);
+// --start in a raw stream: the pictures written are the full decode's from
+// the time on, with its times and durations, and no more than maxBefore
+// are decoded before them (those of a GOP, with the B pictures of the one
+// after that are shown before its I picture): the stream is entered at the
+// last I picture at or before the time, as the count of its pictures from
+// its start gives it.
+void HostTest::ExpectFullDecodeFrom(const std::string& file, const char* start, int maxBefore) {
+    SCOPED_TRACE(file + " --start " + start);
+    const HostRun full = Host("decode " + Quoted(file) + " --framemd5");
+    ASSERT_EQ(full.code, 0) << full.err;
+    const int64_t time = std::llround(std::strtod(start, nullptr) * 1e7);
+    std::vector<Md5Line> expected;
+    for (const Md5Line& line : ParseFrameMd5(full.out)) {
+        if (line.pts >= time) expected.push_back(line);
     }
+    ASSERT_FALSE(expected.empty());
+    const HostRun run = Host("decode " + Quoted(file) + " --framemd5 --start " + start);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
+        EXPECT_EQ(lines[i].duration, expected[i].duration) << i;
+        EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+    }
+    EXPECT_LE(DecodedBeforeStart(run.err), maxBefore) << run.err;
+}
+
+TEST_F(HostTest, StartEntersARawStreamWhereItsPicturesCountTo) {
+    struct Case {
+        std::string file;
+        const char* start;
+        int maxBefore;
+    };
+    const std::vector<Case> cases = {
+        // Open GOPs of 12, their first B pictures decoded from the GOP
+        // before the I picture entered at.
+        {Generated("cbr_176x144.m2v"), "2", 13},
+        {Generated("cbr_176x144.m2v"), "3.9", 13},
+        // A sequence header at the file's start alone.
+        {Generated("cbr_one_sequence_header_176x144.m2v"), "2", 13},
+        // Its header says the bit rate is variable.
+        {FixturePath("demo_352x288.m2v"), "1.3", 26},
+        {FixturePath("mpeg2_opengop_176x144.m2v"), "0.5", 8},
+        // Pictures that repeat a field, with either field first: a second
+        // output of some, one frame later.
+        {FixturePath("m2v_pulldown32_patched_bff_first.m2v"), "0.5", 18},
+        {FixturePath("m2v_pulldown32_patched_bff_first.m2v"), "0.75", 18},
+        {FixturePath("mpeg2_field_pictures_64x64.m2v"), "0.15", 1},
+        {FixturePath("m2v_lowdelay.m2v"), "0.2", 5},
+        // A new picture size ends the first sequence.
+        {FixturePath("mpeg2_sizechange.m2v"), "0.2", 1},
+        {FixturePath("mpeg1_ipb_352x240.m1v"), "0.3", 5},
+    };
+    for (const Case& c : cases) ExpectFullDecodeFrom(c.file, c.start, c.maxBefore);
+}
+
+// The streams the times were wrong on when the header's bit rate gave
+// them, and a closed GOP whose first B pictures are shown before its I
+// picture, with quantiser matrices in the pictures.
+TEST_F(HostTest, StartEntersRealRawStreamsWhereTheirPicturesCountTo) {
+    const std::string shared = SharedStreamsDir();
+    if (shared.empty()) GTEST_SKIP() << "the shared stream collection (../shared/streams) is absent";
+    struct Case {
+        const char* file;
+        const char* start;
+        int maxBefore;
+    };
+    const Case cases[] = {
+        {"real/cinecutie_720x576.m2v", "0.5", 44},  // I and P pictures, in GOPs of 45
+        {"real/cinecutie_720x576.m2v", "5", 44},
+        {"real/cinecutie_720x576.m2v", "20", 44},
+        {"real/mediainfojs_320x240.m1v", "10", 19},
+        {"conformance/sony/sony-ct1/stream", "0.5", 8},
+    };
+    for (const Case& c : cases) ExpectFullDecodeFrom(shared + "/" + c.file, c.start, c.maxBefore);
 }
 
 TEST_F(HostTest, StartSaysWhyItCannotStart) {
@@ -838,8 +887,6 @@ TEST_F(HostTest, StartSaysWhyItCannotStart) {
          "cannot start at 0.500 s: standard input cannot seek"},
         {FixturePath("ts_ipb_176x144.ts"), Stdin::kPipe, "0.5",
          "cannot start at 0.500 s: standard input cannot seek"},
-        {FixturePath("demo_352x288.m2v"), Stdin::kFile, "0.5",
-         "cannot start at 0.500 s: standard input has a variable bit rate"},
         {FixturePath("ts_ipb_176x144.ts"), Stdin::kFile, "5", "has no pictures from 5.000 s on"},
     };
     for (const Case& c : cases) {
