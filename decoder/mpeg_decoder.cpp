@@ -1,5 +1,6 @@
 #include "decoder/mpeg_decoder.h"
 
+#include <algorithm>
 #include <new>
 
 #include "decoder/field_picture_guard.h"
@@ -71,12 +72,17 @@ void MpegDecoder::Reset() {
 // bytes pushed after it asked: those it would never have seen. One decoder
 // holds none back.
 void MpegDecoder::ParseHeldBackBytes() {
-    if (!libraryWantsData || frameBuffersWanted || !bandDecoders->ReleaseHeldBack()) return;
+    if (!libraryWantsData || frameBuffersWanted) return;
+    // Those alone, even where a new sequence brings one decoder, which is
+    // handed every byte held.
+    int32_t released = bandDecoders->ReleaseHeldBack();
+    if (released == 0) return;
     for (;;) {
         if (Step() != STATE_BUFFER) continue;
-        const int32_t held = bandDecoders->Handable(stream);
+        const int32_t held = std::min(bandDecoders->Handable(stream), released);
         if (held == 0) return;
         HandBufferToLibrary(held);
+        released -= workSize;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "decoder/bands/band_decoders.h"
 
 #include "decoder/bands/thread_cpu_time.h"
+#include "probe/start_code.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,11 +36,10 @@ int BandDecoders::CountFor(int width, int height) {
     return static_cast<int>(std::min<int64_t>({WorkerPool::UsableCores(), kMaxBands, useful}));
 }
 
-// A decoder that may come to have bands notes the start codes of what is
-// pushed: the bands' input is cut at them, and new decoders join a stream at
-// a sequence header found by them.
 BandDecoders::BandDecoders(BandSetting setting)
-    : setting(setting), input(setting.count > 1 || (setting.count == 0 && WorkerPool::UsableCores() > 1)) {
+    : setting(setting), mayGrow(setting.count == 0 && WorkerPool::UsableCores() > 1) {
+    // A header's codes and the few around it.
+    if (mayGrow) handedCodes.reserve(64);
     std::vector<Decoder> made;
     const int wanted = std::clamp(setting.count, 1, kMaxBands);
     for (int band = 0; band < wanted; ++band) made.emplace_back(OpenLibmpeg2());
@@ -202,10 +202,16 @@ void BandDecoders::Reserve(size_t size) {
 }
 
 int32_t BandDecoders::Hand(BufferStream& stream, int32_t size, uint8_t* to) {
-    if (Count() > 1) Reserve(size_t(size));
-    if (input.Indexed()) handedCodes.reserve(size_t(size) / 3 + 2);
+    if (Count() > 1) {
+        Reserve(size_t(size));
+        handedCodes.reserve(size_t(size) / 3 + 2);
+    }
     const int32_t moved = input.Read(stream, size, to);
-    handedCodes = input.HandedStartCodes();  // within the reserve
+    if (Count() > 1) {
+        handedCodes = input.HandedStartCodes();  // within the reserve
+    } else {
+        FindHeaderCodes(to, to + moved);
+    }
     NoteHeader(to, to + moved, handedCodes);
     Buffer(to, to + moved, handedCodes);
     return moved;
@@ -219,6 +225,35 @@ void BandDecoders::HandAgain(const uint8_t* rest) {
     // With no sequence known after the full reset, bands take these bytes
     // uncut.
     Buffer(rest, handedEnd, handedCodes);
+}
+
+void BandDecoders::FindHeaderCodes(const uint8_t* start, const uint8_t* end) {
+    handedCodes.clear();
+    if (!mayGrow) return;
+    // From p on, the start codes up to the first that closes a header (within
+    // the reserve: a header of more is not kept); returns where it ends.
+    const auto scan = [&](const uint8_t* p) {
+        uint32_t state = 0xFFFFFFFF;
+        while (p < end && handedCodes.size() < handedCodes.capacity()) {
+            p = FindStartCode(p, end, &state);
+            if ((state & 0xFFFFFF00) != 0x100) break;
+            handedCodes.push_back(static_cast<uint32_t>(p - 4 - start));
+            const uint32_t code = state & 0xFF;
+            if (code != kSequenceHeaderCode && code != kExtensionCode && code != kUserDataCode) return p;
+        }
+        return end;
+    };
+    const uint8_t* scanned = headerOpen ? scan(start) : start;
+    // The last sequence header code after those: memchr finds its 0xB3 at
+    // memory speed, where a scan for every code would cost one decoder a
+    // share of a percent.
+    const uint8_t* last = nullptr;
+    for (const uint8_t* p = scanned; p < end; ++p) {
+        p = static_cast<const uint8_t*>(std::memchr(p, int(kSequenceHeaderCode), size_t(end - p)));
+        if (p == nullptr) break;
+        if (p - scanned >= 3 && p[-1] == 1 && p[-2] == 0 && p[-3] == 0) last = p - 3;
+    }
+    if (last != nullptr) scan(last);
 }
 
 void BandDecoders::KeepCodesFrom(const uint8_t* rest) {

@@ -87,8 +87,8 @@ public:
     // libmpeg2 asked for data and none was handable.
     void NoteDry(const BufferStream& stream) { input.NoteDry(stream); }
     // Makes handable the bytes held back when libmpeg2 last asked for data,
-    // which one decoder would have been handed; false when there are none.
-    bool ReleaseHeldBack() { return input.ReleaseHeldBack(); }
+    // which one decoder would have been handed, and returns how many.
+    int32_t ReleaseHeldBack() { return input.ReleaseHeldBack(); }
     // The bytes held were dropped.
     void DropInput() { input.Reset(); }
 
@@ -135,6 +135,9 @@ private:
     // Notes the bytes of the last sequence header handed over, up to the
     // start code after it, which new decoders are given to join the stream.
     void NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes);
+    // For one decoder, whose input is not indexed: the start codes of
+    // [start, end) that matter to the last sequence header in it.
+    void FindHeaderCodes(const uint8_t* start, const uint8_t* end);
     // Keeps the start codes of the last bytes handed over from `rest` on,
     // counted from there.
     void KeepCodesFrom(const uint8_t* rest);
@@ -159,6 +162,9 @@ private:
     void CopyInputs(const uint8_t* start, const uint8_t* end, const SliceCodes* bands);
 
     const BandSetting setting;
+    // Whether the decoders may come to be more (their count is chosen, and
+    // the process may run on more than one core).
+    const bool mayGrow;
     BandInput input;
     std::vector<Decoder> decoders;
     std::unique_ptr<WorkerPool::Lease> lease;

@@ -3,7 +3,7 @@
 #include "probe/start_code.h"
 
 void BandInput::Write(BufferStream& stream, const uint8_t* payload, int32_t count) {
-    if (!indexed) {
+    if (!cut) {
         stream.Write(payload, count);
         return;
     }
@@ -45,8 +45,8 @@ int32_t BandInput::Read(BufferStream& stream, int32_t count, uint8_t* to) {
     handedStartCodes.reserve(startCodes.size() - startCodesHanded);
     const int32_t moved = stream.Read(count, to);
     bytesToSliceEnd = bytesToSliceEnd > moved ? bytesToSliceEnd - moved : 0;
-    // The start codes wholly within the bytes handed over (none where
-    // nothing is indexed); one cut by their end is in neither these nor the
+    // The start codes wholly within the bytes handed over (none are noted
+    // for one decoder); one cut by their end is in neither these nor the
     // next.
     handedStartCodes.clear();
     const int64_t handedTo = heldFrom + moved;
@@ -60,10 +60,18 @@ int32_t BandInput::Read(BufferStream& stream, int32_t count, uint8_t* to) {
 
 void BandInput::NoteDry(const BufferStream& stream) { pushedWhenDry = heldFrom + stream.GetSize(); }
 
-bool BandInput::ReleaseHeldBack() {
-    if (!cut || pushedWhenDry <= heldFrom) return false;
+int32_t BandInput::ReleaseHeldBack() {
+    if (!cut || pushedWhenDry <= heldFrom) return 0;
     bytesToSliceEnd = static_cast<int32_t>(pushedWhenDry - heldFrom);
-    return true;
+    return bytesToSliceEnd;
+}
+
+void BandInput::SetCut(bool bands) {
+    if (bands && !cut) {
+        bytesToSliceEnd = 0;
+        scanState = 0xFFFFFFFF;
+    }
+    cut = bands;
 }
 
 void BandInput::Reset() {

@@ -1,10 +1,10 @@
-// The held bytes as the decoders are handed them, with where their start
-// codes begin, found once, as the bytes are pushed: the bands' input is cut
-// at them, and a new sequence's header is found by them. Cut for bands, the
-// bytes are handed only up to the end of the last start code that ends a run
-// of slices (a picture, GOP, sequence, end, extension or user data code): a
-// picture's slices then reach every band at once and they decode side by
-// side. Not indexed (a decoder that stays one), every byte held is handed
+// The held bytes as band decoders are handed them. They get the bytes only
+// up to the end of the last start code that ends a run of slices (a picture,
+// GOP, sequence, end, extension or user data code): a picture's slices then
+// reach them all at once and its bands decode side by side. One decoder
+// could not return a picture before that code either. With the bytes go
+// where their start codes begin, found once, as the bytes are pushed: the
+// bands' input is cut at them. For one decoder every byte held is handed
 // over and nothing is noted.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_INPUT_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_INPUT_H
@@ -17,10 +17,11 @@
 
 class BandInput {
 public:
-    explicit BandInput(bool indexed) : indexed(indexed) {}
-    bool Indexed() const { return indexed; }
-    // Whether the bytes go to more than one decoder; needs indexed.
-    void SetCut(bool bands) { cut = bands && indexed; }
+    explicit BandInput(bool cut = false) : cut(cut) {}
+    // Whether the bytes go to more than one decoder. Before they do, the
+    // bytes held must have been dropped or handed over: those pushed for one
+    // decoder were not looked at.
+    void SetCut(bool bands);
 
     // Stores count bytes in stream, noting their start codes first. Throws
     // std::bad_alloc, noting and storing nothing, when either cannot be kept.
@@ -37,8 +38,8 @@ public:
     // libmpeg2 asked for data and none was handable.
     void NoteDry(const BufferStream& stream);
     // Makes handable the bytes held back when libmpeg2 last asked for data,
-    // which one decoder would have been handed; false when there are none.
-    bool ReleaseHeldBack();
+    // which one decoder would have been handed, and returns how many.
+    int32_t ReleaseHeldBack();
     // The bytes held were dropped: forgets what was noted of them.
     void Reset();
 
@@ -46,7 +47,6 @@ private:
     void NoteStartCodes(const uint8_t* payload, int32_t count, int32_t heldBefore, uint32_t* state,
                         int32_t* sliceEnd);
 
-    bool indexed = false;
     bool cut = false;
     int32_t bytesToSliceEnd = 0;  // held bytes up to the last code that ends a run of slices
     uint32_t scanState = 0xFFFFFFFF;

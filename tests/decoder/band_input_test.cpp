@@ -25,7 +25,6 @@ void Write(BandInput& input, BufferStream& stream, const Bytes& bytes) {
 TEST(BandInput, HandsOverUpToTheEndOfARunOfSlices) {
     BufferStream stream;
     BandInput input(true);
-    input.SetCut(true);
     Write(input, stream, kFirst);
     EXPECT_EQ(input.Handable(stream), 4);
     Write(input, stream, kSecond);
@@ -43,7 +42,6 @@ TEST(BandInput, HandsOverUpToTheEndOfARunOfSlices) {
 TEST(BandInput, DropsACodeCutByARead) {
     BufferStream stream;
     BandInput input(true);
-    input.SetCut(true);
     Write(input, stream, kFirst);
     Write(input, stream, kSecond);
     Bytes to(64);
@@ -59,7 +57,6 @@ TEST(BandInput, DropsACodeCutByARead) {
 TEST(BandInput, ReleasesWhatWasHeldBackWhenDry) {
     BufferStream stream;
     BandInput input(true);
-    input.SetCut(true);
     EXPECT_FALSE(input.ReleaseHeldBack());
     Write(input, stream, Bytes(kFirst.begin(), kFirst.begin() + 17));
     Bytes to(64);
