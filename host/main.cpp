@@ -58,9 +58,14 @@ const char kUsage[] =
     MEDIA_ONLY("  --png DIR                write one PNG per picture into DIR\n"
                "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n")
     "  --start TIME             seek to the key frame before TIME (seconds, or\n"
+#ifdef _WIN32
+    "                           h:mm:ss.mmm, counted from the stream's first\n"
+    "                           picture) and write the pictures from\n"
+#else
     "                           h:mm:ss.mmm, counted from the container's start\n"
     "                           time as ffmpeg's -ss counts, in a raw stream from\n"
     "                           its first picture) and write the pictures from\n"
+#endif
     "                           TIME on; a raw elementary stream's pictures are\n"
     "                           counted from its start to find them; a pipe cannot\n"
     "                           seek\n"

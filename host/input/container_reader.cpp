@@ -1,4 +1,4 @@
-// Program and transport streams, demuxed by libavformat (in the media
+// Program, transport and MXF streams, demuxed by libavformat (in the media
 // module).
 #include "host/input/input_reader.h"
 
