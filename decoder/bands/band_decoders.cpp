@@ -38,8 +38,13 @@ int BandDecoders::CountFor(int width, int height) {
 
 BandDecoders::BandDecoders(BandSetting setting)
     : setting(setting), mayGrow(setting.count == 0 && WorkerPool::UsableCores() > 1) {
-    // A header's codes and the few around it.
-    if (mayGrow) handedCodes.reserve(64);
+    if (mayGrow) {
+        // A header's codes and the few around it.
+        handedCodes.reserve(64);
+        // The idle counts are read from now on: the first figure, which bands
+        // wait for, may be in by the stream's first pictures.
+        idleCores.reset(new IdleCores);
+    }
     std::vector<Decoder> made;
     const int wanted = std::clamp(setting.count, 1, kMaxBands);
     for (int band = 0; band < wanted; ++band) made.emplace_back(OpenLibmpeg2());
@@ -55,8 +60,6 @@ bool BandDecoders::Install(std::vector<Decoder>& made, size_t reserve) {
         // their rest), so that handing them cannot fail.
         if (wanted > 1) Reserve(reserve);
         std::unique_ptr<WorkerPool::Lease> madeLease(wanted > 1 ? new WorkerPool::Lease : nullptr);
-        const bool chooses = wanted > 1 && setting.count == 0;
-        std::unique_ptr<IdleCores> madeIdle(chooses && idleCores == nullptr ? new IdleCores : nullptr);
         std::vector<mpeg2_state_t> madeStates(wanted, STATE_BUFFER);
         std::vector<std::vector<uint8_t>> madeInputs(wanted);
         if (wanted > 1) {
@@ -66,7 +69,6 @@ bool BandDecoders::Install(std::vector<Decoder>& made, size_t reserve) {
         lease.swap(madeLease);
         states.swap(madeStates);
         inputs.swap(madeInputs);
-        if (madeIdle != nullptr) idleCores.swap(madeIdle);
     } catch (const std::bad_alloc&) {
         return false;
     }
