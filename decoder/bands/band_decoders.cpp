@@ -39,8 +39,6 @@ int BandDecoders::CountFor(int width, int height) {
 BandDecoders::BandDecoders(BandSetting setting)
     : setting(setting), mayGrow(setting.count == 0 && WorkerPool::UsableCores() > 1) {
     if (mayGrow) {
-        // A header's codes and the few around it.
-        handedCodes.reserve(64);
         // The idle counts are read from now on: the first figure, which bands
         // wait for, may be in by the stream's first pictures.
         idleCores.reset(new IdleCores);
@@ -209,12 +207,8 @@ int32_t BandDecoders::Hand(BufferStream& stream, int32_t size, uint8_t* to) {
         handedCodes.reserve(size_t(size) / 3 + 2);
     }
     const int32_t moved = input.Read(stream, size, to);
-    if (Count() > 1) {
-        handedCodes = input.HandedStartCodes();  // within the reserve
-    } else {
-        FindHeaderCodes(to, to + moved);
-    }
-    NoteHeader(to, to + moved, handedCodes);
+    handedCodes = input.HandedStartCodes();  // within the reserve
+    NoteHeader(to, to + moved);
     Buffer(to, to + moved, handedCodes);
     return moved;
 }
@@ -223,39 +217,10 @@ void BandDecoders::HandAgain(const uint8_t* rest) {
     KeepCodesFrom(rest);
     // The bytes were counted when first handed over.
     handedTotal -= handedEnd - rest;
-    NoteHeader(rest, handedEnd, handedCodes);
+    NoteHeader(rest, handedEnd);
     // With no sequence known after the full reset, bands take these bytes
     // uncut.
     Buffer(rest, handedEnd, handedCodes);
-}
-
-void BandDecoders::FindHeaderCodes(const uint8_t* start, const uint8_t* end) {
-    handedCodes.clear();
-    if (!mayGrow) return;
-    // From p on, the start codes up to the first that closes a header (within
-    // the reserve: a header of more is not kept); returns where it ends.
-    const auto scan = [&](const uint8_t* p) {
-        uint32_t state = 0xFFFFFFFF;
-        while (p < end && handedCodes.size() < handedCodes.capacity()) {
-            p = FindStartCode(p, end, &state);
-            if ((state & 0xFFFFFF00) != 0x100) break;
-            handedCodes.push_back(static_cast<uint32_t>(p - 4 - start));
-            const uint32_t code = state & 0xFF;
-            if (code != kSequenceHeaderCode && code != kExtensionCode && code != kUserDataCode) return p;
-        }
-        return end;
-    };
-    const uint8_t* scanned = headerOpen ? scan(start) : start;
-    // The last sequence header code after those: memchr finds its 0xB3 at
-    // memory speed, where a scan for every code would cost one decoder a
-    // share of a percent.
-    const uint8_t* last = nullptr;
-    for (const uint8_t* p = scanned; p < end; ++p) {
-        p = static_cast<const uint8_t*>(std::memchr(p, int(kSequenceHeaderCode), size_t(end - p)));
-        if (p == nullptr) break;
-        if (p - scanned >= 3 && p[-1] == 1 && p[-2] == 0 && p[-3] == 0) last = p - 3;
-    }
-    if (last != nullptr) scan(last);
 }
 
 void BandDecoders::KeepCodesFrom(const uint8_t* rest) {
@@ -266,36 +231,59 @@ void BandDecoders::KeepCodesFrom(const uint8_t* rest) {
     handedStart = rest;
 }
 
-void BandDecoders::NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes) {
-    // A header too long to keep, or no memory to keep it in: its sequence
-    // keeps the decoders it has.
-    const auto keep = [&](size_t from, const uint8_t* to) {
-        if (!headerOpen) return;
-        try {
-            if (header.size() + size_t(to - start) - from > kMaxHeaderBytes) throw std::bad_alloc();
-            header.insert(header.end(), start + from, to);
-        } catch (const std::bad_alloc&) {
-            headerOpen = false;
-            headerStart = -1;
-        }
-    };
-    size_t from = 0;  // where the header's bytes go on from, while open
-    for (const uint32_t at : startCodes) {
-        const uint32_t code = start[at + 3];
-        if (code == kSequenceHeaderCode) {
-            header.clear();
-            headerStart = handedTotal + at;
-            headerOpen = true;
-            from = at;
-        } else if (headerOpen && code != kExtensionCode && code != kUserDataCode) {
-            keep(from, start + at + 4);
-            headerOpen = false;
-        }
-    }
-    keep(from, end);
+void BandDecoders::NoteHeader(const uint8_t* start, const uint8_t* end) {
+    const int64_t startAt = handedTotal;
     handedTotal += end - start;
     handedStart = start;
     handedEnd = end;
+    if (!mayGrow) return;
+    const uint8_t* from = start;  // where the header's bytes go on from
+    const auto open = [&](const uint8_t* at) {
+        header.clear();
+        headerStart = startAt + (at - start);
+        headerOpen = true;
+        from = at;
+    };
+    // From p on, to the end of the first start code that is not the
+    // header's: its extensions and user data, or a later header's.
+    const auto close = [&](const uint8_t* p) {
+        uint32_t state = 0xFFFFFFFF;
+        bool closed = false;
+        while (p < end && !closed) {
+            p = FindStartCode(p, end, &state);
+            if ((state & 0xFFFFFF00) != 0x100) break;
+            const uint32_t code = state & 0xFF;
+            if (code == kSequenceHeaderCode) {
+                open(p - 4);
+            } else {
+                closed = code != kExtensionCode && code != kUserDataCode;
+            }
+        }
+        // A header too long to keep, or no memory to keep it in: its
+        // sequence keeps the decoders it has.
+        try {
+            if (header.size() + size_t(p - from) > kMaxHeaderBytes) throw std::bad_alloc();
+            header.insert(header.end(), from, p);
+        } catch (const std::bad_alloc&) {
+            headerStart = -1;
+        }
+        headerOpen = !closed && headerStart >= 0;
+        return p;
+    };
+    const uint8_t* scanned = headerOpen ? close(start) : start;
+    // The last header's code after that: memchr finds its 0xB3 at memory
+    // speed, where a scan for every start code would cost one decoder a
+    // share of a percent.
+    const uint8_t* last = nullptr;
+    for (const uint8_t* p = scanned; p < end; ++p) {
+        p = static_cast<const uint8_t*>(std::memchr(p, int(kSequenceHeaderCode), size_t(end - p)));
+        if (p == nullptr) break;
+        if (p - scanned >= 3 && p[-1] == 1 && p[-2] == 0 && p[-3] == 0) last = p - 3;
+    }
+    if (last != nullptr) {
+        open(last);
+        close(last);
+    }
 }
 
 void BandDecoders::FollowSequence() {

@@ -132,12 +132,10 @@ private:
     // codes in it begin, from start. With no sequence known they go to
     // every decoder uncut.
     void Buffer(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes);
-    // Notes the bytes of the last sequence header handed over, up to the
-    // start code after it, which new decoders are given to join the stream.
-    void NoteHeader(const uint8_t* start, const uint8_t* end, const std::vector<uint32_t>& startCodes);
-    // For one decoder, whose input is not indexed: the start codes of
-    // [start, end) that matter to the last sequence header in it.
-    void FindHeaderCodes(const uint8_t* start, const uint8_t* end);
+    // Notes [start, end) as the last bytes handed over, and keeps the bytes
+    // of the last sequence header in them, up to the start code after it:
+    // new decoders join the stream with them.
+    void NoteHeader(const uint8_t* start, const uint8_t* end);
     // Keeps the start codes of the last bytes handed over from `rest` on,
     // counted from there.
     void KeepCodesFrom(const uint8_t* rest);
