@@ -18,9 +18,9 @@ public:
     double Sample();
 
 private:
-    // Two ticks of every core: enough to tell cores that run other decoders
-    // from idle ones, early in a stream.
-    static constexpr double kLeastSeconds = 0.02;
+    // A tick of every core: enough to see which are idle, early in a stream
+    // (a figure off by a core costs one try, which the gain after it undoes).
+    static constexpr double kLeastSeconds = 0.01;
     // Idle and total time of the process's cores together, in the system's
     // units, and how many cores they are (on Windows, the system's times of
     // all its cores stand for those of the process).
