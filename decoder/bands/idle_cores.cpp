@@ -4,31 +4,30 @@
 #include <windows.h>
 #elif defined(__linux__)
 #include <sched.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #endif
 
 IdleCores::IdleCores() {
-#ifdef _WIN32
-    unitsPerSecond = 1e7;  // FILETIME's 100 ns
-#elif defined(__linux__)
-    unitsPerSecond = double(sysconf(_SC_CLK_TCK));
-#endif
     known = Read(&last);
+    lastRead = std::chrono::steady_clock::now();
 }
 
 double IdleCores::Sample() {
+    const auto time = std::chrono::steady_clock::now();
+    if (!known || time - lastRead < kLeastSeconds) return -1;
     Times now;
-    if (unitsPerSecond <= 0 || !known || !Read(&now) || now.cores != last.cores) return idle;
-    // Each core's time moves on by the while; one taken offline in between
-    // moves less, and the figure waits for a longer while.
-    const uint64_t total = now.total - last.total;
-    if (total < kLeastSeconds * unitsPerSecond * now.cores) return idle;
-    idle = double(now.idle - last.idle) / double(total) * now.cores;
+    if (!Read(&now)) return -1;
+    const Times before = last;
     last = now;
-    return idle;
+    const bool fresh = time - lastRead <= kMostSeconds;
+    lastRead = time;
+    // A core taken offline or out of the affinity in between changes what
+    // the times are of.
+    const uint64_t total = now.total - before.total;
+    if (!fresh || now.cores != before.cores || total == 0) return -1;
+    return double(now.idle - before.idle) / double(total) * now.cores;
 }
 
 bool IdleCores::Read(Times* times) {

@@ -5,22 +5,26 @@
 #ifndef MPEGVIDEO_DECODER_BANDS_IDLE_CORES_H
 #define MPEGVIDEO_DECODER_BANDS_IDLE_CORES_H
 
+#include <chrono>
 #include <cstdint>
 
 class IdleCores {
 public:
     IdleCores();
-    // The idle cores, summed, since the reading this one is measured from;
-    // that reading moves on only once kLeastSeconds have passed (the system
-    // counts in ticks of 10 ms or more), and until then the last figure
-    // stands. Negative when not known (no counts to read, not yet long
-    // enough).
+    // The idle cores, summed, over the while since the last reading, when
+    // that while is between kLeastSeconds (the system counts in ticks of
+    // 10 ms or more) and kMostSeconds; negative otherwise, and when there
+    // are no counts to read. Reads the counts only once kLeastSeconds have
+    // passed; a while too long starts afresh.
     double Sample();
 
 private:
     // A tick of every core: enough to see which are idle, early in a stream
     // (a figure off by a core costs one try, which the gain after it undoes).
-    static constexpr double kLeastSeconds = 0.01;
+    static constexpr std::chrono::milliseconds kLeastSeconds{10};
+    // A figure over a longer while tells of cores idle long ago, such as
+    // those of decoders started together that were still starting.
+    static constexpr std::chrono::milliseconds kMostSeconds{100};
     // Idle and total time of the process's cores together, in the system's
     // units, and how many cores they are (on Windows, the system's times of
     // all its cores stand for those of the process).
@@ -31,10 +35,9 @@ private:
     };
     static bool Read(Times* times);
 
-    double unitsPerSecond = 0;  // 0 where there are no counts to read
     Times last;
+    std::chrono::steady_clock::time_point lastRead;
     bool known = false;
-    double idle = -1;
 };
 
 #endif

@@ -10,12 +10,14 @@
 
 namespace {
 
-TEST(IdleCores, ReadsTheIdleCoresOverAWhile) {
+// The system counts in ticks of 10 ms or more: too short a while tells
+// nothing, and one too long tells of long ago and starts afresh.
+TEST(IdleCores, ReadsTheIdleCoresOverARecentWhile) {
     IdleCores idle;
-    // The system counts in ticks of 10 ms or more: too short a while tells
-    // nothing.
     EXPECT_LT(idle.Sample(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(idle.Sample(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double cores = idle.Sample();
     EXPECT_GE(cores, 0);
     EXPECT_LE(cores, WorkerPool::UsableCores() + 0.01);
