@@ -27,10 +27,12 @@ int WorkerPool::UsableCores() {
 
 namespace {
 
-// On the HD benchmark on 4 cores of a busy machine, the last band ended
-// within 30 us of the caller's own on a quarter of the pictures, and then
-// spread evenly over the next half millisecond.
-constexpr std::chrono::microseconds kWaitInPlace{30};
+// Measured on quiet cores: the last band ended within 50 us of the caller's
+// own on 99% of the SD benchmark's pictures on 2 bands and on 55% of the HD
+// one's on 4, the rest of those within 200 us. Being woken costs the caller
+// about 30 us more than a wait in place; a longer wait would burn a core on
+// the pictures whose last band starts late.
+constexpr std::chrono::microseconds kWaitInPlace{50};
 
 // The pool lives while leases do: no thread of it outlasts the last decoder
 // that decodes in bands, nor the library once every decoder is gone.
