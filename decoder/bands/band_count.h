@@ -36,7 +36,6 @@ public:
     explicit BandCount(int most);
 
     int Bands() const { return bands; }
-    int Most() const { return most; }
 
     // Whether the next picture may make the count go up, and the idle
     // cores are wanted for it (reading them costs a file read).
