@@ -69,8 +69,8 @@ public:
     // for the benchmark to show what was chosen.
     const int* PicturesOnBands() const { return picturesOnBands; }
 
-    // Stores count bytes pushed in stream, noting where their start codes
-    // are. Throws std::bad_alloc, storing nothing.
+    // Stores count bytes pushed in stream, noting, for bands, where their
+    // start codes are. Throws std::bad_alloc, storing nothing.
     void Write(BufferStream& stream, const uint8_t* payload, int32_t count);
     // How many of the bytes held may be handed over now: with bands, up to
     // the end of the last start code that ends a run of slices, so that a
