@@ -44,6 +44,8 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
+struct Md5Line;
+
 class HostTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -77,6 +79,11 @@ protected:
     }
     static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
     void ExpectFullDecodeFrom(const std::string& file, const char* start, int maxBefore);
+    // decode FILE --framemd5 --start START writes the pictures of the full
+    // decode `all` from the time `from` on, with their times, durations and
+    // checksums; its standard error goes to *err.
+    void ExpectPicturesFrom(const std::string& file, const std::string& start, const std::vector<Md5Line>& all,
+                            int64_t from, std::string* err = nullptr);
 
     std::string dir;
 };
@@ -742,18 +749,7 @@ TEST_F(HostTest, CapturesEnteredMidGopGiveFfmpegsPicturesAtTheirTimes) {
         const int64_t origin = ContainerStartTime(file);
         for (const char* start : {"0", "0.3", "0.5", "0.9"}) {
             SCOPED_TRACE(std::string("--start ") + start);
-            const int64_t from = origin + std::llround(std::atof(start) * 1e7);
-            std::vector<Md5Line> expected;
-            std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
-                         [&](const Md5Line& line) { return line.pts >= from; });
-            const HostRun sought = Host("decode " + Quoted(file) + " --framemd5 --start " + start);
-            ASSERT_EQ(sought.code, 0) << sought.err;
-            const std::vector<Md5Line> lines = ParseFrameMd5(sought.out);
-            ASSERT_EQ(lines.size(), expected.size());
-            for (size_t i = 0; i < lines.size(); ++i) {
-                EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
-                EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
-            }
+            ExpectPicturesFrom(file, start, all, origin + std::llround(std::atof(start) * 1e7));
         }
     }
 }
@@ -773,26 +769,16 @@ TEST_F(HostTest, StartSeeksAContainerToTheKeyFrameBeforeIt) {
                           {"0:00:00.600", 6000000, 3},
                           {"0.9", 9000000, 11}};
     for (const char* name : {"ts_ipb_176x144.ts", "ps_ipb_176x144.vob"}) {
-        const std::string file = Quoted(FixturePath(name));
-        const HostRun full = Host("decode " + file + " --framemd5");
+        const std::string file = FixturePath(name);
+        const HostRun full = Host("decode " + Quoted(file) + " --framemd5");
         ASSERT_EQ(full.code, 0) << full.err;
         const std::vector<Md5Line> all = ParseFrameMd5(full.out);
         ASSERT_EQ(all.size(), 24u);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(name) + " --start " + c.start);
-            std::vector<Md5Line> expected;
-            std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
-                         [&](const Md5Line& line) { return line.pts >= all[0].pts + c.time; });
-            const HostRun run = Host("decode " + file + " --framemd5 --start " + c.start);
-            ASSERT_EQ(run.code, 0) << run.err;
-            const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
-            ASSERT_EQ(lines.size(), expected.size());
-            for (size_t i = 0; i < lines.size(); ++i) {
-                EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
-                EXPECT_EQ(lines[i].duration, expected[i].duration) << i;
-                EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
-            }
-            EXPECT_EQ(DecodedBeforeStart(run.err), c.decodedBefore) << run.err;
+            std::string err;
+            ExpectPicturesFrom(file, c.start, all, all[0].pts + c.time, &err);
+            EXPECT_EQ(DecodedBeforeStart(err), c.decodedBefore) << err;
         }
     }
 }
@@ -808,12 +794,20 @@ void HostTest::ExpectFullDecodeFrom(const std::string& file, const char* start, 
     const HostRun full = Host("decode " + Quoted(file) + " --framemd5");
     ASSERT_EQ(full.code, 0) << full.err;
     const int64_t time = std::llround(std::strtod(start, nullptr) * 1e7);
+    const std::vector<Md5Line> all = ParseFrameMd5(full.out);
+    ASSERT_TRUE(std::any_of(all.begin(), all.end(), [&](const Md5Line& line) { return line.pts >= time; }));
+    std::string err;
+    ExpectPicturesFrom(file, start, all, time, &err);
+    EXPECT_LE(DecodedBeforeStart(err), maxBefore) << err;
+}
+
+void HostTest::ExpectPicturesFrom(const std::string& file, const std::string& start, const std::vector<Md5Line>& all,
+                                  int64_t from, std::string* err) {
     std::vector<Md5Line> expected;
-    for (const Md5Line& line : ParseFrameMd5(full.out)) {
-        if (line.pts >= time) expected.push_back(line);
-    }
-    ASSERT_FALSE(expected.empty());
+    std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
+                 [&](const Md5Line& line) { return line.pts >= from; });
     const HostRun run = Host("decode " + Quoted(file) + " --framemd5 --start " + start);
+    if (err != nullptr) *err = run.err;
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
     ASSERT_EQ(lines.size(), expected.size());
@@ -822,7 +816,6 @@ void HostTest::ExpectFullDecodeFrom(const std::string& file, const char* start, 
         EXPECT_EQ(lines[i].duration, expected[i].duration) << i;
         EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
     }
-    EXPECT_LE(DecodedBeforeStart(run.err), maxBefore) << run.err;
 }
 
 TEST_F(HostTest, StartEntersARawStreamWhereItsPicturesCountTo) {
