@@ -35,7 +35,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct Tally {
     long pictures = 0;
-    long onBands[BandDecoders::kMaxBands + 1] = {};
+    long onBands[SequenceDecoders::kMaxBands + 1] = {};
 };
 
 // Pushes the stream in samples of 16 KiB, as the host pushes an elementary
@@ -69,9 +69,9 @@ void Decode(const Bytes& stream, const DecoderConfig& config, int pinTo, bool ha
     static const uint8_t kEnd[] = {0, 0, 1, 0xB7};
     decoder.AddData(kEnd, 4, -1);
     takePictures();
-    const int* onBands = decoder.Bands().PicturesOnBands();
-    const bool single = decoder.Bands().Count() == 1;
-    for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) tally->onBands[bands] += onBands[bands];
+    const int* onBands = decoder.Decoders().PicturesOnBands();
+    const bool single = decoder.Decoders().Count() == 1;
+    for (int bands = 1; bands <= SequenceDecoders::kMaxBands; ++bands) tally->onBands[bands] += onBands[bands];
     if (single) tally->onBands[1] = tally->pictures;
 }
 
@@ -133,12 +133,12 @@ int main(int argc, char** argv) {
     Tally all;
     for (const Tally& tally : tallies) {
         all.pictures += tally.pictures;
-        for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) all.onBands[bands] += tally.onBands[bands];
+        for (int bands = 1; bands <= SequenceDecoders::kMaxBands; ++bands) all.onBands[bands] += tally.onBands[bands];
     }
     std::printf("pictures %ld bands", all.pictures);
     long counted = 0;
-    for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) counted += all.onBands[bands];
-    for (int bands = 1; bands <= BandDecoders::kMaxBands; ++bands) {
+    for (int bands = 1; bands <= SequenceDecoders::kMaxBands; ++bands) counted += all.onBands[bands];
+    for (int bands = 1; bands <= SequenceDecoders::kMaxBands; ++bands) {
         if (all.onBands[bands] > 0) std::printf(" %d:%.0f%%", bands, 100.0 * all.onBands[bands] / counted);
     }
     std::printf("\n");

@@ -19,12 +19,10 @@ bool BeyondTheCap(const mpeg2_sequence_t& sequence) {
 
 }  // namespace
 
-MpegDecoder::MpegDecoder(const DecoderConfig& config, BandSetting bands) {
+MpegDecoder::MpegDecoder(const DecoderConfig& config, BandSetting bands)
+    : decoders(bands), frame(new DecodedFrame{}) {
     const VideoFormat& format = config.videoFormat;
-    workBuffer.reset(new uint8_t[kInitialWorkCapacity]);
-    workCapacity = kInitialWorkCapacity;
-    frame.reset(new DecodedFrame{});
-    bandDecoders.reset(new BandDecoders(bands));
+    input.SetHandover(decoders.Wants());
 
     frame->fixed1 = 1;
     frame->fixed2 = 2;
@@ -40,16 +38,8 @@ MpegDecoder::MpegDecoder(const DecoderConfig& config, BandSetting bands) {
     if (durationFromStream) frameDuration = 0;
 }
 
-void MpegDecoder::DropHeldInput() {
-    stream.Reset();
-    bandDecoders->DropInput();
-}
-
 void MpegDecoder::AddData(const uint8_t* payload, int32_t count, int64_t timeCode) {
-    if (payload == nullptr || count <= 0) return;
-    stream.ReserveTimeCode();
-    bandDecoders->Write(stream, payload, count);
-    stream.PushTimeCode(timeCode, count);
+    input.Push(payload, count, timeCode);
 }
 
 void MpegDecoder::Reset() {
@@ -57,32 +47,31 @@ void MpegDecoder::Reset() {
     if (sequenceSwitchPending) {
         FinishSequenceSwitch();
     } else {
-        bandDecoders->Reset(0);
+        decoders.Reset(0);
     }
     libraryWantsData = false;
-    DropHeldInput();
-    repeatPending = 0;
+    input.Drop();
+    repeatPending = false;
     lastTime = -1;
-    pendingBytes = 0;
 }
 
 // Before a reset: one decoder that had asked for more data would have parsed
 // the bytes held back here (slices and headers, but nothing that ends a
-// picture), choosing and filling frame buffers; so do the bands. Not the
-// bytes pushed after it asked: those it would never have seen. One decoder
-// holds none back.
+// picture), choosing and filling frame buffers; so do the decoders that were
+// handed whole runs of slices. Not the bytes pushed after it asked: those it
+// would never have seen.
 void MpegDecoder::ParseHeldBackBytes() {
     if (!libraryWantsData || frameBuffersWanted) return;
     // Those alone, even where a new sequence brings one decoder, which is
     // handed every byte held.
-    int32_t released = bandDecoders->ReleaseHeldBack();
+    int32_t released = input.ReleaseHeldBack();
     if (released == 0) return;
     for (;;) {
         if (Step() != STATE_BUFFER) continue;
-        const int32_t held = std::min(bandDecoders->Handable(stream), released);
+        const int32_t held = std::min(input.Handable(), released);
         if (held == 0) return;
-        HandBufferToLibrary(held);
-        released -= workSize;
+        Hand(held);
+        released -= held;
     }
 }
 
@@ -97,21 +86,30 @@ void MpegDecoder::ParseHeldBackBytes() {
 // next GetNextFrame: the picture returned last may be in the old ones, and
 // stays valid until then.
 void MpegDecoder::FinishSequenceSwitch() {
-    bandDecoders->Parse();  // STATE_SEQUENCE
+    Parse();  // STATE_SEQUENCE
     sequenceSwitchPending = false;
-    if (BeyondTheCap(*bandDecoders->Info()->sequence)) {
-        bandDecoders->Reset(1);  // skipped, as in SkipSequence
+    if (BeyondTheCap(*decoders.Info()->sequence)) {
+        decoders.Reset(1);  // skipped, as in SkipSequence
         return;
     }
     frameBuffersWanted = true;
-    bandDecoders->Reset(0);
+    decoders.Reset(0);
+}
+
+mpeg2_state_t MpegDecoder::Parse() {
+    const mpeg2_state_t state = decoders.Parse();
+    if (state == STATE_SEQUENCE) {
+        decoders.FollowSequence(input.Rest(decoders.Left()));
+        input.SetHandover(decoders.Wants());
+    }
+    return state;
 }
 
 mpeg2_state_t MpegDecoder::Step() {
-    const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : bandDecoders->Parse();
+    const mpeg2_state_t state = libraryWantsData ? STATE_BUFFER : Parse();
     libraryWantsData = false;
     sequenceSwitchPending = state == STATE_INVALID_END;
-    const mpeg2_info_t& info = *bandDecoders->Info();
+    const mpeg2_info_t& info = *decoders.Info();
     switch (state) {
     case STATE_SEQUENCE:
         if (BeyondTheCap(*info.sequence)) {
@@ -133,46 +131,35 @@ mpeg2_state_t MpegDecoder::Step() {
     return state;
 }
 
-void MpegDecoder::HandBufferToLibrary(int32_t held) {
-    if (held > workCapacity) {
-        // libmpeg2 has consumed the old contents, so they need not be kept.
-        int64_t capacity = workCapacity;
-        while (capacity < held) capacity += kWorkGrowthStep;
-        if (capacity > INT32_MAX) throw std::bad_alloc();
-        workBuffer.reset();
-        workCapacity = 0;
-        workBuffer.reset(new uint8_t[capacity]);
-        workCapacity = static_cast<int32_t>(capacity);
-    }
-    const int32_t moved = bandDecoders->Hand(stream, held, workBuffer.get());
-    workSize = moved;
-    pendingBytes += moved;
+void MpegDecoder::Hand(int32_t count) {
+    decoders.Reserve(count);
+    decoders.Buffer(input.Hand(count));
 }
 
 DecodedFrame* MpegDecoder::GetNextFrame() {
-    if (repeatPending == 1) return ReturnRepeat();
+    if (repeatPending) return ReturnRepeat();
 
-    if (frameBuffersWanted) LendFrameBuffers(*bandDecoders->Info()->sequence);
+    if (frameBuffersWanted) LendFrameBuffers(*decoders.Info()->sequence);
     for (;;) {
         const mpeg2_state_t state = Step();
         // A new sequence may bring new decoders.
-        const mpeg2_info_t* info = bandDecoders->Info();
+        const mpeg2_info_t* info = decoders.Info();
         switch (state) {
         case STATE_BUFFER: {
-            const int32_t held = bandDecoders->Handable(stream);
+            const int32_t held = input.Handable();
             if (held <= 0) {
                 libraryWantsData = true;
-                bandDecoders->NoteDry(stream);
+                input.NoteDry();
                 return nullptr;
             }
-            HandBufferToLibrary(held);
+            Hand(held);
             break;
         }
         case STATE_SLICE: {
             const mpeg2_picture_t* decoded = info->current_picture_2nd != nullptr
                                                  ? info->current_picture_2nd
                                                  : info->current_picture;
-            repeatTest = RepeatsTopFieldFirst(decoded) ? 1 : 0;
+            repeatsFirstField = RepeatsTopFieldFirst(decoded);
             pictureSinceEnd = true;
             if (HasPictureToShow(*info)) return ReturnPicture(*info);
             break;
@@ -194,16 +181,16 @@ DecodedFrame* MpegDecoder::GetNextFrame() {
 // buffers for it, and hands it back the rest of the input: it then looks for
 // the next sequence header, skipping this sequence's pictures.
 void MpegDecoder::SkipSequence() {
-    const int32_t left = bandDecoders->Left();
-    bandDecoders->Reset(1);
-    bandDecoders->HandAgain(workBuffer.get() + workSize - left);
+    const int32_t left = decoders.Left();
+    decoders.Reset(1);
+    decoders.Buffer(input.Rest(left));
     pictureSinceEnd = false;
 }
 
 // libmpeg2 then allocates no frame buffers of its own for the sequence.
 void MpegDecoder::LendFrameBuffers(const mpeg2_sequence_t& sequence) {
     frameBuffers.Allocate(sequence);
-    bandDecoders->LendFrames(frameBuffers);
+    decoders.LendFrames(frameBuffers);
     frameBuffersWanted = false;
 }
 
@@ -212,7 +199,7 @@ void MpegDecoder::LendFrameBuffers(const mpeg2_sequence_t& sequence) {
 // held, as when all of a picture's slices are lost.
 void MpegDecoder::GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture) {
     if (info.sequence == nullptr) return;
-    bandDecoders->StartPicture(*info.sequence, picture, OverrunsFrameBuffers(*info.sequence, picture));
+    decoders.StartPicture(*info.sequence, picture, OverrunsFrameBuffers(*info.sequence, picture));
 }
 
 bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
@@ -222,9 +209,7 @@ bool MpegDecoder::HasPictureToShow(const mpeg2_info_t& info) const {
 }
 
 DecodedFrame* MpegDecoder::ReturnPicture(const mpeg2_info_t& info) {
-    const int32_t left = bandDecoders->Left();
-    const int32_t consumed = pendingBytes - left;
-    pendingBytes = left;
+    const int64_t timeCode = input.TakeTimeCode(decoders.Left());
 
     const mpeg2_picture_t* shown = info.display_picture;
     const uint32_t flags = shown != nullptr ? shown->flags : 0;
@@ -243,19 +228,19 @@ DecodedFrame* MpegDecoder::ReturnPicture(const mpeg2_info_t& info) {
     frame->widthU = frame->widthV = HalfWidth(width);
 
     if (durationFromStream) frameDuration = FrameDurationFromPeriod(sequence.frame_period);
-    const int64_t time = StampTime(stream.TakeTimeCode(consumed), lastTime, frameDuration);
+    const int64_t time = StampTime(timeCode, lastTime, frameDuration);
     frame->presentationTime = time;
     frame->presentationTimeCopy = time;
     frame->duration = static_cast<int32_t>(frameDuration);
     lastTime = time;
 
     frame->fixed3 = 0;
-    if (repeatTest == 1) repeatPending = 1;
+    if (repeatsFirstField) repeatPending = true;
     return frame.get();
 }
 
 DecodedFrame* MpegDecoder::ReturnRepeat() {
-    repeatPending = 0;
+    repeatPending = false;
     const int64_t time = NextFrameTime(lastTime, frameDuration);
     frame->presentationTime = time;
     frame->presentationTimeCopy = time;

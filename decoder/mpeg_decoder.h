@@ -5,17 +5,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "decoder/bands/band_decoders.h"
+#include "decoder/bands/sequence_decoders.h"
+#include "decoder/decoder_input.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/plane_repacker.h"
-#include "decoder/time_code_buffer_stream.h"
 #include "plugin/records.h"
 
 class MpegDecoder {
 public:
-    static constexpr int32_t kInitialWorkCapacity = 1048576;
-    static constexpr int32_t kWorkGrowthStep = 10240;
     // Sequences whose three frame buffers would take more than this are
     // skipped, so that no stream makes a decoder take more; no real stream
     // comes near (1920x1088 4:2:2 needs 12 MiB).
@@ -27,8 +25,9 @@ public:
 #endif
 
     // A decoder with the host's configuration (read, not kept); tests and
-    // benchmarks may fix its band count. Throws std::bad_alloc when the
-    // buffers or libmpeg2's decoder cannot be allocated.
+    // benchmarks may fix how its decoders share pictures. Throws
+    // std::bad_alloc when the buffers or libmpeg2's decoder cannot be
+    // allocated.
     explicit MpegDecoder(const DecoderConfig& config, BandSetting bands = {});
     MpegDecoder(const MpegDecoder&) = delete;
     MpegDecoder& operator=(const MpegDecoder&) = delete;
@@ -48,41 +47,42 @@ public:
     // sequence, so decoding resumes at the next picture.
     void Reset();
 
-    // The libmpeg2 decoders that share each picture.
-    const BandDecoders& Bands() const { return *bandDecoders; }
-    bool RepeatPending() const { return repeatPending == 1; }
-    int32_t WorkCapacity() const { return workCapacity; }
-    const TimeCodeBufferStream& Stream() const { return stream; }
+    // The libmpeg2 decoders, which may share each picture.
+    const SequenceDecoders& Decoders() const { return decoders; }
+    bool RepeatPending() const { return repeatPending; }
+    int32_t WorkCapacity() const { return input.WorkCapacity(); }
+    const TimeCodeBufferStream& Stream() const { return input.Stream(); }
 
 private:
     DecodedFrame* ReturnRepeat();
     bool HasPictureToShow(const mpeg2_info_t& info) const;
     DecodedFrame* ReturnPicture(const mpeg2_info_t& info);
-    void HandBufferToLibrary(int32_t held);
+    // Hands `count` bytes held to the decoders. Throws std::bad_alloc,
+    // handing nothing over.
+    void Hand(int32_t count);
     void ParseHeldBackBytes();
     void FinishSequenceSwitch();
+    // mpeg2_parse, and at a new sequence, the decoders it wants.
+    mpeg2_state_t Parse();
     // One libmpeg2 step, with what each header it reaches needs before the
     // next: a new sequence its frame buffers (or a skip), a picture its slice
     // guard.
     mpeg2_state_t Step();
-    // Drops the bytes held and what was noted of them.
-    void DropHeldInput();
     void SkipSequence();
     void LendFrameBuffers(const mpeg2_sequence_t& sequence);
     void GuardSlices(const mpeg2_info_t& info, const mpeg2_picture_t& picture);
 
     FrameBuffers frameBuffers;
-    std::unique_ptr<BandDecoders> bandDecoders;  // libmpeg2: one decoder, or one per band
+    DecoderInput input;
+    SequenceDecoders decoders;
     std::unique_ptr<DecodedFrame> frame;
-    int32_t repeatPending = 0;
+    // The picture returned last is to be returned once more, a frame later.
+    bool repeatPending = false;
     int64_t lastTime = -1;
-    TimeCodeBufferStream stream;
-    std::unique_ptr<uint8_t[]> workBuffer;
-    int32_t workCapacity = 0;
-    int32_t workSize = 0;  // bytes of workBuffer last handed to libmpeg2
-    int32_t pendingBytes = 0;
     int64_t frameDuration = 0;
-    int32_t repeatTest = 0;
+    // The picture decoded last repeats its first field: the next picture
+    // returned is followed by its repeat.
+    bool repeatsFirstField = false;
 
     // No usable configured rate: the duration follows the stream's sequence.
     bool durationFromStream = false;

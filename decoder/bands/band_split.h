@@ -22,22 +22,4 @@ void RowCosts(const uint32_t* sliceBytes, int rows, double* costs);
 // at least one row. Needs 1 <= bands <= rows.
 void CutRows(const double* costs, int rows, int bands, const double* shares, int* starts);
 
-// How fast each band's decoder gets through its rows, beside the others,
-// learnt from when each band finished: a band that keeps ending last (on a
-// busier core, started later, or on rows the costs underrate) is given less
-// to do. Band i is decoded by the same worker picture after picture, when
-// it is free, so its pace holds from one picture to the next.
-class BandPace {
-public:
-    BandPace();
-    // The shares for CutRows: even, until something is learnt.
-    void Shares(int bands, double* shares) const;
-    // Band i was given `costs[i]` and ended `seconds[i]` after the bands
-    // began.
-    void Learn(int bands, const double* costs, const double* seconds);
-
-private:
-    double slowness[kMaxBands];  // time per cost, over the bands' mean
-};
-
 #endif

@@ -18,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoder/bands/band_decoders.h"
+#include "decoder/bands/sequence_decoders.h"
+#include "decoder/bands/band_pace.h"
 #include "decoder/bands/band_split.h"
 #include "decoder/bands/worker_pool.h"
 #include "decoder/mpeg_decoder.h"
@@ -41,9 +42,9 @@ std::vector<Sample> TimedSamples(const Bytes& bytes, size_t size) {
 
 std::vector<Picture> DecodeInBands(int bands, const std::vector<Sample>& samples, bool varying = false) {
     MpegDecoder decoder(MakeConfig(720, 576, 25), BandSetting{bands, varying});
-    EXPECT_EQ(decoder.Bands().Count(), bands);
+    EXPECT_EQ(decoder.Decoders().Count(), bands);
     std::vector<Picture> pictures = DecodeSamples(decoder, samples);
-    EXPECT_EQ(decoder.Bands().Divergences(), 0);
+    EXPECT_EQ(decoder.Decoders().Divergences(), 0);
     return pictures;
 }
 
@@ -61,7 +62,7 @@ std::vector<Picture> DecodeWithResets(int bands, const std::vector<Sample>& samp
         if (drainAfter(i)) Drain(decoder, &pictures);
     }
     Drain(decoder, &pictures);
-    EXPECT_EQ(decoder.Bands().Divergences(), 0);
+    EXPECT_EQ(decoder.Decoders().Divergences(), 0);
     return pictures;
 }
 
@@ -181,7 +182,7 @@ TEST(BandDecoding, AnyHostGetsWhatOneDecoderGives) {
             }
             counts.push_back(pictures.size());
         }
-        EXPECT_EQ(decoder.Bands().Divergences(), 0);
+        EXPECT_EQ(decoder.Decoders().Divergences(), 0);
         return std::make_pair(pictures, counts);
     };
     std::mt19937 random(23);
@@ -243,10 +244,10 @@ TEST(BandDecoding, DecodersFollowTheStreamsSequences) {
                         Drain(*d, d == &decoder ? &pictures : &expected);
                     }
                 }
-                EXPECT_EQ(decoder.Bands().Count(), i == 1 ? BandDecoders::CountFor(720, 576) : 1) << "part " << i;
+                EXPECT_EQ(decoder.Decoders().Count(), i == 1 ? SequenceDecoders::CountFor(720, 576) : 1) << "part " << i;
             }
             ExpectSamePictures(pictures, expected, kWithTimes);
-            EXPECT_EQ(decoder.Bands().Divergences(), 0);
+            EXPECT_EQ(decoder.Decoders().Divergences(), 0);
         }
     }
 }
@@ -268,9 +269,9 @@ TEST(BandSplit, CutsEveryRowIntoExactlyOneBand) {
         for (int row = 0; row < rows; ++row) bytes[row] = uint32_t(row % 5 == 0 ? 9000 : row * 37 % 700);
         std::vector<double> costs(rows);
         RowCosts(bytes.data(), rows, costs.data());
-        for (int bands = 1; bands <= std::min(rows, BandDecoders::kMaxBands); ++bands) {
-            int starts[BandDecoders::kMaxBands + 1];
-            double shares[BandDecoders::kMaxBands];
+        for (int bands = 1; bands <= std::min(rows, SequenceDecoders::kMaxBands); ++bands) {
+            int starts[SequenceDecoders::kMaxBands + 1];
+            double shares[SequenceDecoders::kMaxBands];
             BandPace().Shares(bands, shares);
             CutRows(costs.data(), rows, bands, shares, starts);
             EXPECT_EQ(starts[0], 0);

@@ -36,7 +36,7 @@ TEST(MemoryExhaustion, AddDataStoresBothOrNeither) {
     for (const int bands : {1, 4}) {
         SCOPED_TRACE(bands);
         MpegDecoder decoder(MakeConfig(176, 144, 25), BandSetting{bands});
-        ASSERT_EQ(decoder.Bands().Count(), bands);
+        ASSERT_EQ(decoder.Decoders().Count(), bands);
         int failures = 0;
         for (const Sample& sample : samples) {
             for (long failAt = 0;; ++failAt) {

@@ -218,19 +218,19 @@ TEST_F(MpegDecoderTest, WorkBufferGrowsInStepsToTakeEverythingHeldAtOnce) {
     // Enough whole streams to exceed the initial buffer plus one step.
     const std::vector<uint8_t> one = Fixture("mpeg2_ipb_176x144.m2v");
     std::vector<uint8_t> bytes;
-    while (bytes.size() <= size_t(MpegDecoder::kInitialWorkCapacity) + 3 * 10240) {
+    while (bytes.size() <= size_t(DecoderInput::kInitialWorkCapacity) + 3 * 10240) {
         bytes.insert(bytes.end(), one.begin(), one.end());
     }
     bytes = WithSequenceEnd(bytes);
     MpegDecoder decoder(MakeConfig(176, 144, 25));
-    EXPECT_EQ(decoder.WorkCapacity(), MpegDecoder::kInitialWorkCapacity);
+    EXPECT_EQ(decoder.WorkCapacity(), DecoderInput::kInitialWorkCapacity);
     decoder.AddData(bytes.data(), int32_t(bytes.size()), -1);
     std::vector<Picture> pictures;
     Drain(decoder, &pictures);
     const int32_t grown = decoder.WorkCapacity();
     EXPECT_GE(grown, int32_t(bytes.size()));
     EXPECT_LT(grown, int32_t(bytes.size()) + 10240);
-    EXPECT_EQ((grown - MpegDecoder::kInitialWorkCapacity) % 10240, 0);
+    EXPECT_EQ((grown - DecoderInput::kInitialWorkCapacity) % 10240, 0);
     ExpectSamePictures(pictures, DecodeWithLibmpeg2(bytes));
 }
 
