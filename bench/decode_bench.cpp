@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <mpegvideo/decoder_info.h>
+
 #include "decoder/libmpeg2.h"
-#include "plugin/decoder_info.h"
 #include "tests/support/picture_cuts.h"
 
 namespace {

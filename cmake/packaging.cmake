@@ -22,7 +22,8 @@ if(WIN32)
   install(FILES ${MPEGVIDEO_LIBMPEG2_TARBALL} DESTINATION . RENAME libmpeg2-0.5.1.tar.gz)
   # For those who write a host: the boundary headers, as the .deb has them,
   # and a host in C that the Windows tree builds and tests.
-  install(FILES plugin/records.h plugin/decoder_info.h DESTINATION include/plugin)
+  install(FILES include/mpegvideo/records.h include/mpegvideo/decoder_info.h
+          DESTINATION include/mpegvideo)
   install(FILES tests/plugin/c_host.c DESTINATION example RENAME example_host.c)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME mpegvideo-${PROJECT_VERSION}-win32)
@@ -46,8 +47,8 @@ else()
 
   install(TARGETS mpegvideo LIBRARY DESTINATION ${MPEGVIDEO_PLUGIN_DIR} COMPONENT plugin)
   install(TARGETS mpegvideo-host RUNTIME DESTINATION bin COMPONENT host)
-  install(FILES plugin/records.h plugin/decoder_info.h DESTINATION include/mpegvideo/plugin
-          COMPONENT dev)
+  install(FILES include/mpegvideo/records.h include/mpegvideo/decoder_info.h
+          DESTINATION include/mpegvideo COMPONENT dev)
   # Each package has its own copyright file and changelog. Lintian asks a
   # first package of revision 1 to close the bug that asked Debian for it;
   # these packages are not Debian's, so there is none.
@@ -103,8 +104,8 @@ libpng and cairo, in a module the host loads only when it needs them.]])
   set(CPACK_DEBIAN_DEV_DESCRIPTION [[boundary headers of the mpegvideo decoder plug-in
 The C headers of what crosses the boundary between a host and the mpegvideo
 plug-in: the table of decoders that its one export, GetDecoderInfoArray,
-returns (plugin/decoder_info.h) and the records passed through the entry
-points (plugin/records.h), for developers who write a host. They are
-installed under /usr/include/mpegvideo, which goes on the include path.]])
+returns (mpegvideo/decoder_info.h) and the records passed through the entry
+points (mpegvideo/records.h), for developers who write a host. A host
+includes them as <mpegvideo/decoder_info.h>, from /usr/include.]])
 endif()
 include(CPack)

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include <mpegvideo/records.h>
+
 #include "decoder/bands/sequence_decoders.h"
 #include "decoder/decoder_input.h"
 #include "decoder/frame_buffers.h"
 #include "decoder/libmpeg2.h"
 #include "decoder/plane_repacker.h"
-#include "plugin/records.h"
 
 class MpegDecoder {
 public:

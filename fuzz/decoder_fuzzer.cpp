@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/decoder_info.h"
+#include <mpegvideo/decoder_info.h>
 
 namespace {
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <mpegvideo/decoder_info.h>
+
 #include "host/input/input_reader.h"
 #include "host/input/sequence_search.h"
 #include "host/output/picture_sink.h"
-#include "plugin/decoder_info.h"
 
 struct DecodeTally {
     int64_t pictures = 0;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/decoder_info.h"
+#include <mpegvideo/decoder_info.h>
 
 class PluginLibrary {
 public:

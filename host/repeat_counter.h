@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "plugin/records.h"
+#include <mpegvideo/records.h>
 
 class RepeatCounter {
 public:

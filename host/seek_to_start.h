@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include <mpegvideo/decoder_info.h>
+
 #include "host/input/input_reader.h"
 #include "host/input/sequence_search.h"
-#include "plugin/decoder_info.h"
 
 // Gives the decoder the stream's first sequence header (the seek may land
 // on a GOP, or in a sequence whose only header is the file's first), seeks

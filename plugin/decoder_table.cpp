@@ -1,4 +1,5 @@
-#include "plugin/decoder_info.h"
+#include <mpegvideo/decoder_info.h>
+
 #include "plugin/entry_points.h"
 
 namespace {

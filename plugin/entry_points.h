@@ -3,7 +3,7 @@
 #ifndef MPEGVIDEO_PLUGIN_ENTRY_POINTS_H
 #define MPEGVIDEO_PLUGIN_ENTRY_POINTS_H
 
-#include "plugin/decoder_info.h"
+#include <mpegvideo/decoder_info.h>
 
 extern "C" {
 void MPEGVIDEO_CALL GetStreamInfo(const MediaSample* sample, intptr_t ignored1, StreamInfo* info,

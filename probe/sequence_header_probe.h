@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/records.h"
+#include <mpegvideo/records.h>
 
 // Reads every sequence header and MPEG-2 sequence extension in the count
 // bytes from data before the first slice. Writes size, frame rate and aspect

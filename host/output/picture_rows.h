@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/records.h"
+#include <mpegvideo/records.h>
 
 inline int ChromaHeight(const DecodedFrame& frame) { return (frame.height + 1) / 2; }
 

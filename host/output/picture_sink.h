@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
+#include <mpegvideo/records.h>
+
 #include "host/input/stream_traits.h"
-#include "plugin/records.h"
 
 class PictureSink {
 public:

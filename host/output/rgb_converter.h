@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin/records.h"
+#include <mpegvideo/records.h>
 
 struct SwsContext;
 

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "plugin/decoder_info.h"
+#include <mpegvideo/decoder_info.h>
 
 static unsigned char* ReadWhole(const char* path, long* size) {
     FILE* file = fopen(path, "rb");

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/decoder_info.h"
+#include <mpegvideo/decoder_info.h>
+
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
 #include "tests/support/stream_files.h"

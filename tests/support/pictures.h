@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <mpegvideo/records.h>
+
 #include "decoder/libmpeg2.h"
 #include "host/output/md5_hash.h"
-#include "plugin/records.h"
 
 struct Picture {
     std::string md5;  // of the packed I420 picture

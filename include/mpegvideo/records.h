@@ -5,8 +5,8 @@
 // build with 8-byte pointers widens each pointer in place and lets the later
 // fields follow at natural alignment. Bytes that belong to the host are kept
 // as explicit reserved ranges: the plug-in neither reads nor writes them.
-#ifndef MPEGVIDEO_PLUGIN_RECORDS_H
-#define MPEGVIDEO_PLUGIN_RECORDS_H
+#ifndef MPEGVIDEO_RECORDS_H
+#define MPEGVIDEO_RECORDS_H
 
 // Usable from C (C11) and C++.
 #include <stddef.h>

@@ -30,10 +30,10 @@
 // sequence's frame buffers itself and lends them to libmpeg2). After a
 // std::bad_alloc the decoder can be destroyed, or called again: PutData has
 // stored nothing of the sample, and GetFrame tries again where it stopped.
-#ifndef MPEGVIDEO_PLUGIN_DECODER_INFO_H
-#define MPEGVIDEO_PLUGIN_DECODER_INFO_H
+#ifndef MPEGVIDEO_DECODER_INFO_H
+#define MPEGVIDEO_DECODER_INFO_H
 
-#include "plugin/records.h"
+#include <mpegvideo/records.h>
 
 // Entry points use the callee-pops convention of 32-bit Windows, so the
 // number of 32-bit arguments of each is part of the interface. 64-bit
