@@ -1,4 +1,5 @@
-// The host's side of the media module: loads it, and forwards to it.
+// The host's side of the media module: loads it, and forwards to it (the
+// module's own functions are in host/media_entry.h).
 #include "host/media_module.h"
 
 #include "host/plugin_library.h"

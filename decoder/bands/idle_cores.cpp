@@ -16,12 +16,12 @@ IdleCores::IdleCores() {
 
 double IdleCores::Sample() {
     const auto time = std::chrono::steady_clock::now();
-    if (!known || time - lastRead < kLeastSeconds) return -1;
+    if (!known || time - lastRead < kLeastWhile) return -1;
     Times now;
     if (!Read(&now)) return -1;
     const Times before = last;
     last = now;
-    const bool fresh = time - lastRead <= kMostSeconds;
+    const bool fresh = time - lastRead <= kMostWhile;
     lastRead = time;
     // A core taken offline or out of the affinity in between changes what
     // the times are of.

@@ -12,19 +12,19 @@ class IdleCores {
 public:
     IdleCores();
     // The idle cores, summed, over the while since the last reading, when
-    // that while is between kLeastSeconds (the system counts in ticks of
-    // 10 ms or more) and kMostSeconds; negative otherwise, and when there
-    // are no counts to read. Reads the counts only once kLeastSeconds have
+    // that while is between kLeastWhile (the system counts in ticks of
+    // 10 ms or more) and kMostWhile; negative otherwise, and when there
+    // are no counts to read. Reads the counts only once kLeastWhile has
     // passed; a while too long starts afresh.
     double Sample();
 
 private:
     // A tick of every core: enough to see which are idle, early in a stream
     // (a figure off by a core costs one try, which the gain after it undoes).
-    static constexpr std::chrono::milliseconds kLeastSeconds{10};
+    static constexpr std::chrono::milliseconds kLeastWhile{10};
     // A figure over a longer while tells of cores idle long ago, such as
     // those of decoders started together that were still starting.
-    static constexpr std::chrono::milliseconds kMostSeconds{100};
+    static constexpr std::chrono::milliseconds kMostWhile{100};
     // Idle and total time of the process's cores together, in the system's
     // units, and how many cores they are (on Windows, the system's times of
     // all its cores stand for those of the process).

@@ -1,8 +1,9 @@
 // Program, transport and MXF streams, demuxed by libavformat (in the media
 // module).
-#include "host/input/input_reader.h"
+#include "host/media_entry.h"
 
 #include "host/input/coded_picture.h"
+#include "host/input/input_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -449,8 +450,8 @@ int ChooseStream(AVFormatContext* format, const std::string& path, const StreamC
 
 }  // namespace
 
-std::unique_ptr<InputReader> OpenContainer(std::unique_ptr<InputFile> input,
-                                           const StreamChoice& choice, std::string* error) {
+std::unique_ptr<InputReader> MediaOpenContainer(std::unique_ptr<InputFile> input,
+                                                const StreamChoice& choice, std::string* error) {
     av_log_set_level(AV_LOG_QUIET);
     const std::string& path = input->Name();
     constexpr int kBufferSize = 65536;

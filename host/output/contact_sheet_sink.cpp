@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "host/media_entry.h"
 #include "host/output/output_file.h"
 #include "host/output/picture_sink.h"
 #include "host/output/png_writer.h"
@@ -147,8 +148,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path,
-                                                  const PictureFormat& format, std::string* error) {
+std::unique_ptr<PictureSink> MediaMakeContactSheetSink(const std::string& path,
+                                                       const PictureFormat& format,
+                                                       std::string* error) {
     std::unique_ptr<ContactSheetSink> sink(new ContactSheetSink(format));
     if (!sink->Open(path, error)) return nullptr;
     return sink;

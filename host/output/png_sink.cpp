@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/media_entry.h"
 #include "host/output/output_file.h"
 #include "host/output/picture_sink.h"
 #include "host/output/png_writer.h"
@@ -69,7 +70,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PictureSink> MakePngSink(const std::string& directory, std::string* error) {
+std::unique_ptr<PictureSink> MediaMakePngSink(const std::string& directory, std::string* error) {
     const bool made = mkdir(directory.c_str(), 0777) == 0;
     if (!made && errno != EEXIST) {
         *error = "cannot make " + directory + ": " + std::strerror(errno);
