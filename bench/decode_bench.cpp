@@ -21,6 +21,8 @@
 #include <mpegvideo/decoder_info.h>
 
 #include "decoder/libmpeg2.h"
+#include "syntax/headers.h"
+#include "syntax/start_codes.h"
 #include "tests/support/picture_cuts.h"
 
 namespace {
@@ -139,9 +141,11 @@ struct StreamSize {
 
 StreamSize SizeOf(const Bytes& stream) {
     for (const StartCodeAt& code : StartCodes(stream)) {
-        const size_t i = code.offset;
-        if (code.code == 0xB3 && i + 7 < stream.size()) {
-            return {stream[i + 4] << 4 | stream[i + 5] >> 4, (stream[i + 5] & 15) << 8 | stream[i + 6]};
+        const size_t body = code.offset + 4;
+        SequenceHeader header;
+        if (code.code == kSequenceHeaderCode &&
+            ReadSequenceHeader(stream.data() + body, stream.size() - body, &header)) {
+            return {header.horizontalSizeValue, header.verticalSizeValue};
         }
     }
     return {};

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <new>
 
-#include "probe/start_code.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 namespace {
 
 // A picture, GOP, sequence, end, extension or user data code: no slice of
 // the run before it is still to come.
-bool EndsARunOfSlices(uint32_t code) { return code == 0 || code >= 0xB0; }
+bool EndsARunOfSlices(uint32_t code) { return code == kPictureStartCode || code > kLastSliceCode; }
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+#include "syntax/start_codes.h"
 
-bool IsSlice(uint32_t code) { return code >= 0x01 && code <= 0xAF; }
+namespace {
 
 // Zero bytes before a start code are stuffing (a constant-rate encoder puts
 // kilobytes of them after a picture's last slice): a slice ends where its
@@ -27,7 +27,7 @@ const uint8_t* SliceEnd(const uint8_t* at, const uint8_t* next) {
 // Where the bytes of start code i worth passing on end.
 const uint8_t* UnitEnd(const InputSpan& span, size_t i) {
     const uint8_t* next = i + 1 < span.codeCount ? span.CodeAt(i + 1) : span.End();
-    return IsSlice(span.Code(i)) ? SliceEnd(span.CodeAt(i), next) : next;
+    return IsSliceCode(span.Code(i)) ? SliceEnd(span.CodeAt(i), next) : next;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void BandCopies::Reserve(size_t size) {
 void BandCopies::AddSliceBytes(const InputSpan& span, uint32_t* sliceBytes) {
     for (size_t i = 0; i < span.codeCount; ++i) {
         const uint8_t code = span.Code(i);
-        if (IsSlice(code)) sliceBytes[code - 1] += static_cast<uint32_t>(UnitEnd(span, i) - span.CodeAt(i));
+        if (IsSliceCode(code)) sliceBytes[code - 1] += static_cast<uint32_t>(UnitEnd(span, i) - span.CodeAt(i));
     }
 }
 
@@ -80,7 +80,7 @@ void BandCopies::Cut(const InputSpan& span, const SliceCodes* codes, int first) 
     size_t nextCode[kMaxBands] = {};  // after the last start code each decoder got
     for (size_t i = 0; i < span.codeCount; ++i) {
         const int code = span.Code(i);
-        const bool slice = IsSlice(uint32_t(code));
+        const bool slice = IsSliceCode(uint8_t(code));
         const uint8_t* at = span.CodeAt(i);
         const uint8_t* end = nullptr;  // found once a decoder wants it
         for (int decoder = first; decoder < Count(); ++decoder) {

@@ -3,15 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "probe/start_code.h"
-
-namespace {
-
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
-constexpr uint32_t kUserDataCode = 0xB2;
-constexpr uint32_t kExtensionCode = 0xB5;
-
-}  // namespace
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 void KeptHeader::Forget() {
     start = -1;

@@ -1,8 +1,11 @@
 // Opens the input once, and tells raw elementary streams from containers
 // by their first bytes and their name.
+#include <algorithm>
 #include <cstring>
 
 #include "host/input/input_reader.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 namespace {
 
@@ -27,11 +30,15 @@ enum class Start { kMpegSequence, kH264, kHevc, kOther };
 // or the parameter sets or access unit delimiter an H.264 or HEVC stream
 // starts with.
 Start FirstStartCode(const uint8_t* bytes, size_t size) {
-    size_t zeros = 0;
-    while (zeros < size && bytes[zeros] == 0) ++zeros;
-    if (zeros < 2 || zeros + 2 >= size || bytes[zeros] != 1) return Start::kOther;
-    const uint8_t code = bytes[zeros + 1], next = bytes[zeros + 2];
-    if (code == 0xB3) return Start::kMpegSequence;
+    const uint8_t* const end = bytes + size;
+    uint32_t state = kFreshScan;
+    const uint8_t* after = FindStartCode(bytes, end, &state);
+    if (!StartCodeFound(state) || after == end ||
+        std::any_of(bytes, after - 4, [](uint8_t byte) { return byte != 0; })) {
+        return Start::kOther;
+    }
+    const uint8_t code = after[-1], next = after[0];
+    if (code == kSequenceHeaderCode) return Start::kMpegSequence;
     const int hevcType = (code >> 1) & 0x3F;
     if ((code & 0x81) == 0 && next == 0x01 && (hevcType >= 32 && hevcType <= 35)) {
         return Start::kHevc;  // VPS, SPS, PPS, delimiter

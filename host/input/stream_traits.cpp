@@ -3,6 +3,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "syntax/headers.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
+
 namespace {
 
 Rate Reduced(int64_t numerator, int64_t denominator) {
@@ -25,12 +29,8 @@ const Rate kMpeg1SampleAspects[15] = {{0, 0},      {1, 1},     {49, 33},   {64, 
 // MPEG-2's display aspect ratios, codes 2 to 4 (1 is square samples).
 const Rate kMpeg2DisplayAspects[5] = {{0, 0}, {0, 0}, {4, 3}, {16, 9}, {221, 100}};
 
-constexpr int kSequenceExtension = 1;
-constexpr int kSequenceDisplayExtension = 2;
-constexpr int kPictureCodingExtension = 8;
-constexpr uint32_t kVariableBitRate = 0x3FFFF;
-
-bool IsStartCode(const uint8_t* b) { return b[0] == 0 && b[1] == 0 && b[2] == 1; }
+constexpr int kVariableBitRate = 0x3FFFF;
+constexpr size_t kStartCodeBytes = 4;
 
 }  // namespace
 
@@ -49,67 +49,72 @@ Rate RateFromDuration(int32_t duration) {
 }
 
 size_t FindSequenceHeader(const uint8_t* bytes, size_t size, size_t from) {
-    for (size_t i = from; i + 3 < size; ++i) {
-        if (bytes[i + 2] > 1) {
-            i += 2;  // no start code prefix ends before i + 3
-            continue;
-        }
-        if (IsStartCode(bytes + i) && bytes[i + 3] == 0xB3) return i;
+    const uint8_t* const end = bytes + size;
+    uint32_t state = kFreshScan;
+    for (const uint8_t* p = bytes + from; p < end;) {
+        p = FindStartCode(p, end, &state);
+        if (!StartCodeFound(state)) break;
+        if (uint8_t(state) == kSequenceHeaderCode) return size_t(p - bytes) - kStartCodeBytes;
     }
     return size;
 }
 
 SequenceTraits ScanSequence(const uint8_t* bytes, size_t size) {
     SequenceTraits traits;
-    if (size < 8 || !IsStartCode(bytes) || bytes[3] != 0xB3) return traits;
+    const uint8_t* const end = bytes + size;
+    uint32_t state = kFreshScan;
+    const uint8_t* p = FindStartCode(bytes, end, &state);
+    SequenceHeader header;
+    if (p != bytes + kStartCodeBytes || !StartCodeFound(state) || uint8_t(state) != kSequenceHeaderCode ||
+        !ReadSequenceHeader(p, size_t(end - p), &header)) {
+        return traits;
+    }
     traits.found = true;
-    traits.width = (bytes[4] << 4) | (bytes[5] >> 4);
-    traits.height = ((bytes[5] & 0x0F) << 8) | bytes[6];
-    traits.aspectCode = bytes[7] >> 4;
-    const int rateCode = bytes[7] & 0x0F;
+    traits.width = header.horizontalSizeValue;
+    traits.height = header.verticalSizeValue;
+    traits.aspectCode = header.aspectRatioInformation;
+    const int rateCode = header.frameRateCode;
     if (rateCode >= 1 && rateCode <= 8) traits.frameRate = kMpegRates[rateCode - 1];
-    const uint32_t bitRateValue =
-        size > 10 ? (bytes[8] << 10) | (bytes[9] << 2) | (bytes[10] >> 6) : kVariableBitRate;
-    uint32_t bitRateExtension = 0;
+    int bitRateExtension = 0;
     bool progressiveSequence = false;
-    for (size_t i = 4; i + 9 < size; ++i) {
-        if (!IsStartCode(bytes + i)) continue;
-        const uint8_t* b = bytes + i + 4;  // after the start code
-        const uint8_t code = bytes[i + 3];
-        const int extension = b[0] >> 4;
-        if (code == 0xB5 && !traits.mpeg2 && extension == kSequenceExtension) {
+    while (p < end) {
+        p = FindStartCode(p, end, &state);
+        if (!StartCodeFound(state)) break;
+        const uint8_t code = uint8_t(state);
+        const size_t left = size_t(end - p);
+        SequenceExtension sequence;
+        SequenceDisplayExtension display;
+        PictureCodingExtension coding;
+        if (code == kExtensionCode && !traits.mpeg2 && ReadSequenceExtension(p, left, &sequence)) {
             traits.mpeg2 = true;
-            progressiveSequence = (b[1] & 0x08) != 0;
-            traits.width |= (((b[1] & 1) << 1) | (b[2] >> 7)) << 12;
-            traits.height |= ((b[2] >> 5) & 3) << 12;
-            bitRateExtension = ((b[2] & 0x1F) << 7) | (b[3] >> 1);
-        } else if (code == 0xB5 && traits.mpeg2 && extension == kSequenceDisplayExtension) {
-            const uint8_t* d = (b[0] & 0x01) ? b + 4 : b + 1;  // after any colour description
-            if (d + 4 > bytes + size) break;
-            traits.displayWidth = (d[0] << 6) | (d[1] >> 2);
-            traits.displayHeight = ((d[1] & 0x01) << 13) | (d[2] << 5) | (d[3] >> 3);
-        } else if (code == 0xB5 && traits.mpeg2 && extension == kPictureCodingExtension) {
-            const bool progressiveFrame = (b[4] & 0x80) != 0;
+            progressiveSequence = sequence.progressiveSequence;
+            traits.width |= sequence.horizontalSizeExtension << 12;
+            traits.height |= sequence.verticalSizeExtension << 12;
+            bitRateExtension = sequence.bitRateExtension;
+        } else if (code == kExtensionCode && traits.mpeg2 && ReadSequenceDisplayExtension(p, left, &display)) {
+            traits.displayWidth = display.displayHorizontalSize;
+            traits.displayHeight = display.displayVerticalSize;
+        } else if (code == kExtensionCode && traits.mpeg2 && ReadPictureCodingExtension(p, left, &coding)) {
             // A field picture's top_field_first is 0 by rule: the field
             // coded first is the one shown first.
-            const int structure = b[2] & 0x03;  // 1 top field, 2 bottom field, 3 frame
-            const bool topFieldFirst = structure == 3 ? (b[3] & 0x80) != 0 : structure == 1;
-            traits.fieldOrder = progressiveSequence || progressiveFrame ? 'p'
-                                : topFieldFirst                         ? 't'
-                                                                        : 'b';
+            const int structure = coding.pictureStructure;
+            const bool topFieldFirst = structure == kFramePicture ? coding.topFieldFirst : structure == kTopField;
+            traits.fieldOrder = progressiveSequence || coding.progressiveFrame ? 'p'
+                                : topFieldFirst                                ? 't'
+                                                                               : 'b';
             traits.complete = true;
             break;
-        } else if ((code == 0xB8 || code == 0x00) && traits.headersSize == 0) {
-            traits.headersSize = i;
-        } else if (code >= 0x01 && code <= 0xAF) {
+        } else if ((code == kGroupCode || code == kPictureStartCode) && traits.headersSize == 0) {
+            traits.headersSize = size_t(p - bytes) - kStartCodeBytes;
+        } else if (IsSliceCode(code)) {
             // A slice with no picture coding extension before it: MPEG-1.
             if (!traits.mpeg2) traits.fieldOrder = 'p';
             traits.complete = true;
             break;
         }
     }
-    if (bitRateValue != kVariableBitRate || bitRateExtension != 0) {
-        traits.bitRate = ((int64_t{bitRateExtension} << 18) | bitRateValue) * 400;
+    if (header.bitRateValue != kVariableBitRate || bitRateExtension != 0) {
+        traits.bitRate = ((int64_t{bitRateExtension} << 18) | header.bitRateValue) * 400;
     }
     return traits;
 }

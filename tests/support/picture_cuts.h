@@ -20,12 +20,12 @@ inline std::vector<size_t> PictureCuts(const std::vector<uint8_t>& bytes) {
     for (const StartCodeAt& at : StartCodes(bytes)) {
         const size_t i = at.offset;
         const uint8_t code = at.code;
-        if (code == 0x00) {
+        if (code == kPictureStartCode) {
             const size_t cut = inHeaders ? headerStart : i;
             if (pictureSeen && cut > cuts.back()) cuts.push_back(cut);
             pictureSeen = true;
             inHeaders = false;
-        } else if (!inHeaders && (code == 0xB3 || code == 0xB8)) {
+        } else if (!inHeaders && (code == kSequenceHeaderCode || code == kGroupCode)) {
             inHeaders = true;
             headerStart = i;
         }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "probe/start_code.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 struct StartCodeAt {
     size_t offset;  // of its first 00 byte
@@ -18,10 +19,10 @@ inline std::vector<StartCodeAt> StartCodes(const std::vector<uint8_t>& bytes) {
     std::vector<StartCodeAt> codes;
     const uint8_t* const begin = bytes.data();
     const uint8_t* const end = begin + bytes.size();
-    uint32_t state = 0xFFFFFFFF;
+    uint32_t state = kFreshScan;
     for (const uint8_t* p = begin; p < end;) {
         p = FindStartCode(p, end, &state);
-        if ((state & 0xFFFFFF00) != 0x100) break;
+        if (!StartCodeFound(state)) break;
         codes.push_back(StartCodeAt{static_cast<size_t>(p - begin) - 4, static_cast<uint8_t>(state)});
     }
     return codes;

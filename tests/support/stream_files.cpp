@@ -26,7 +26,7 @@ std::string SharedStreamsDir() {
 }
 
 std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes) {
-    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xB7});
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, kSequenceEndCode});
     return bytes;
 }
 
@@ -34,11 +34,11 @@ std::vector<uint8_t> WithSequenceSize(std::vector<uint8_t> bytes, int width, int
     for (const StartCodeAt& code : StartCodes(bytes)) {
         const size_t i = code.offset;
         if (i + 10 >= bytes.size()) break;
-        if (bytes[i + 3] == 0xB3) {
+        if (code.code == kSequenceHeaderCode) {
             bytes[i + 4] = uint8_t((width & 0xFFF) >> 4);
             bytes[i + 5] = uint8_t((width & 15) << 4 | (height & 0xFFF) >> 8);
             bytes[i + 6] = uint8_t(height);
-        } else if (bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {
+        } else if (code.code == kExtensionCode && (bytes[i + 4] >> 4) == kSequenceExtensionId) {
             bytes[i + 5] = uint8_t((bytes[i + 5] & ~1) | (width >> 13));
             bytes[i + 6] = uint8_t((bytes[i + 6] & 0x1F) | ((width >> 12) & 1) << 7 |
                                    ((height >> 12) & 3) << 5);

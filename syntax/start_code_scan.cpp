@@ -1,4 +1,4 @@
-#include "probe/start_code.h"
+#include "syntax/start_code_scan.h"
 
 #include <emmintrin.h>
 
