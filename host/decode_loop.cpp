@@ -6,6 +6,7 @@
 #include "host/interruption.h"
 #include "host/progress_bar.h"
 #include "host/repeat_counter.h"
+#include "syntax/start_codes.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
         first = false;
         progress.Update(tally->pictures, reader.Progress());
     }
-    if (!failed && !done() && Interruption() == 0) push({0x00, 0x00, 0x01, 0xB7}, -1);
+    if (!failed && !done() && Interruption() == 0) push({0x00, 0x00, 0x01, kSequenceEndCode}, -1);
     progress.Finish();
     if (Interruption() != 0) {
         *error = "interrupted; no output written";

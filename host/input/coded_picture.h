@@ -8,13 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/headers.h"
+
 struct CodedPicture {
-    int type = 0;               // picture_coding_type: 1 I, 2 P, 3 B; 0 for no picture
+    int type = 0;               // picture_coding_type (kIPicture ...); 0 for no picture
     bool sequenceHeader = false;
     bool gopHeader = false;
     bool closedGop = false;     // the GOP header's flags, when there is one
     bool brokenLink = false;
-    bool IsAnchor() const { return type == 1 || type == 2; }
+    bool IsAnchor() const { return type == kIPicture || type == kPPicture; }
 };
 
 // From the first picture header of bytes and the headers before it.

@@ -148,7 +148,7 @@ public:
             if (entering) {
                 // A packet without a picture may hold the sequence header
                 // the decoder needs, or the end of a picture cut off.
-                const bool entry = front.picture.type == 1 &&
+                const bool entry = front.picture.type == kIPicture &&
                                    (sequenceKnown || front.picture.sequenceHeader);
                 if (!entry && (front.picture.type != 0 || !front.picture.sequenceHeader)) {
                     ahead.pop_front();
@@ -360,7 +360,7 @@ private:
         for (size_t i = 0; Fill(i + 1);) {
             Resolve(i);
             const Read& read = ahead[i];
-            if (read.picture.type == 1 && read.time != kNone && read.time <= time) {
+            if (read.picture.type == kIPicture && read.time != kNone && read.time <= time) {
                 ahead.erase(ahead.begin(), ahead.begin() + std::ptrdiff_t(i));
                 i = 0;
                 found = true;

@@ -140,7 +140,7 @@ TEST(BandDecoding, ResetAnywhereChangesNothing) {
 bool OneSize(const Bytes& bytes) {
     std::vector<uint8_t> size;
     for (const StartCodeAt& code : StartCodes(bytes)) {
-        if (code.code != 0xB3 || code.offset + 7 > bytes.size()) continue;
+        if (code.code != kSequenceHeaderCode || code.offset + 7 > bytes.size()) continue;
         const std::vector<uint8_t> here(bytes.begin() + ptrdiff_t(code.offset) + 4,
                                         bytes.begin() + ptrdiff_t(code.offset) + 7);
         if (!size.empty() && here != size) return false;

@@ -8,6 +8,7 @@
 
 #include "decoder/libmpeg2.h"
 #include "decoder/mpeg_decoder.h"
+#include "syntax/start_codes.h"
 #include "tests/support/memory.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
@@ -63,7 +64,7 @@ TEST_F(HostileInput, RandomGarbageWithAndWithoutStartCodes) {
             // headers and slices with garbage in them.
             for (size_t i = 0; i + 4 < bytes.size(); i += 50 + random() % 400) {
                 bytes[i] = 0, bytes[i + 1] = 0, bytes[i + 2] = 1;
-                bytes[i + 3] = uint8_t(random() % 3 == 0 ? 0xB3 : random());
+                bytes[i + 3] = uint8_t(random() % 3 == 0 ? kSequenceHeaderCode : random());
             }
         }
         bytes = WithSequenceEnd(bytes);
@@ -187,10 +188,10 @@ TEST_F(HostileInput, ExtremePictureSizes) {
 Bytes WithProgressiveHeight(Bytes bytes, int height) {
     for (size_t i = 0; i + 10 < bytes.size(); ++i) {
         if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
-        if (bytes[i + 3] == 0xB3) {
+        if (bytes[i + 3] == kSequenceHeaderCode) {
             bytes[i + 5] = uint8_t((bytes[i + 5] & 0xF0) | height >> 8);
             bytes[i + 6] = uint8_t(height);
-        } else if (bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {
+        } else if (bytes[i + 3] == kExtensionCode && (bytes[i + 4] >> 4) == kSequenceExtensionId) {
             bytes[i + 5] |= 8;
             bytes[i + 6] &= 0x9F;  // no vertical size extension
         }
@@ -216,9 +217,9 @@ Bytes WithFieldPicturesEmptied(const Bytes& bytes) {
             continue;
         }
         const uint8_t code = bytes[i + 3];
-        const bool slice = code >= 0x01 && code <= 0xAF;
-        if (code == 0x00) fieldPicture = false;
-        if (code == 0xB5 && i + 6 < bytes.size() && (bytes[i + 4] >> 4) == 8) {
+        const bool slice = IsSliceCode(code);
+        if (code == kPictureStartCode) fieldPicture = false;
+        if (code == kExtensionCode && i + 6 < bytes.size() && (bytes[i + 4] >> 4) == kPictureCodingExtensionId) {
             fieldPicture = (bytes[i + 6] & 3) != 3;
         }
         if (slice && fieldPicture) {

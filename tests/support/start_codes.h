@@ -1,4 +1,4 @@
-// The start codes of a stream, found with the plug-in's own scanner: shared
+// The start codes of a stream, found with the one scan of the syntax module: shared
 // by the tests and the benchmark.
 #ifndef MPEGVIDEO_TESTS_SUPPORT_START_CODES_H
 #define MPEGVIDEO_TESTS_SUPPORT_START_CODES_H

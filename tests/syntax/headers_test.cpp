@@ -92,22 +92,22 @@ void ExpectTable(bool (*read)(const uint8_t*, size_t, Record*), const std::vecto
 
 // Through bit_rate_value, the marker bit, vbv_buffer_size_value 112, the
 // constrained flag and two clear matrix flags.
-const Bytes kSequenceHeader = {0x2D, 0x02, 0x40, 0x23, 0x13, 0x88, 0x23, 0x84};
+const Bytes kSequenceHeaderBody = {0x2D, 0x02, 0x40, 0x23, 0x13, 0x88, 0x23, 0x84};
 
 TEST(ReadSequenceHeader, Table) {
-    const Bytes seven(kSequenceHeader.begin(), kSequenceHeader.begin() + 7);
+    const Bytes seven(kSequenceHeaderBody.begin(), kSequenceHeaderBody.begin() + 7);
     // The matrix flags: intra in byte 7's bit 1; non-intra in bit 0 of byte
     // 7, or of byte 71 after an intra matrix.
     const Bytes intra = seven + Bytes{0x86} + Filled(63, 0x10) + Bytes{0x10};
     const Bytes both = seven + Bytes{0x86} + Filled(63, 0x10) + Bytes{0x11} + Filled(64, 0x10);
     const Bytes nonIntra = seven + Bytes{0x85} + Filled(64, 0x10);
     ExpectTable(ReadSequenceHeader, {
-        {"WholeHeader", kSequenceHeader, "720x576 aspect 2 rate 3 bits 20000 vbv 112 constrained 1 matrices 00 size 8"},
+        {"WholeHeader", kSequenceHeaderBody, "720x576 aspect 2 rate 3 bits 20000 vbv 112 constrained 1 matrices 00 size 8"},
         {"SevenBytesReadUpToTheBitRate", seven, "720x576 aspect 2 rate 3 bits 20000 vbv 0 constrained 0 matrices 00 size 0"},
         {"SixBytes", Bytes(seven.begin(), seven.end() - 1), nullptr},
         {"None", {}, nullptr},
         {"EveryBitSet", Filled(7, 0xFF), "4095x4095 aspect 15 rate 15 bits 262143 vbv 0 constrained 0 matrices 00 size 0"},
-        {"TrailingBytesAreNotRead", kSequenceHeader + Filled(9, 0xFF),
+        {"TrailingBytesAreNotRead", kSequenceHeaderBody + Filled(9, 0xFF),
          "720x576 aspect 2 rate 3 bits 20000 vbv 112 constrained 1 matrices 00 size 8"},
         {"IntraMatrix", intra, "720x576 aspect 2 rate 3 bits 20000 vbv 112 constrained 1 matrices 10 size 72"},
         {"IntraMatrixCut", Bytes(intra.begin(), intra.end() - 1),
