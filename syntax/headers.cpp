@@ -21,21 +21,19 @@ bool ReadSequenceHeader(const uint8_t* body, size_t size, SequenceHeader* header
     read.aspectRatioInformation = b[3] >> 4;
     read.frameRateCode = b[3] & 0x0F;
     read.bitRateValue = (b[4] << 10) | (b[5] << 2) | (b[6] >> 6);
-    // A marker bit, then the rest; an intra matrix, when loaded, shifts the
+    // A marker bit, then the rest; an intra matrix, when loaded, puts the
     // non-intra flag 64 bytes on.
-    if (size >= 8) {
-        const bool intra = Bit(b[7], 1);
-        const size_t nonIntraFlagAt = intra ? 7 + kMatrixBytes : 7;
-        if (size > nonIntraFlagAt) {
-            const bool nonIntra = Bit(b[nonIntraFlagAt], 0);
-            const size_t whole = nonIntraFlagAt + 1 + (nonIntra ? kMatrixBytes : 0);
-            if (size >= whole) {
-                read.vbvBufferSizeValue = ((b[6] & 0x1F) << 5) | (b[7] >> 3);
-                read.constrainedParametersFlag = Bit(b[7], 2);
-                read.loadIntraQuantiserMatrix = intra;
-                read.loadNonIntraQuantiserMatrix = nonIntra;
-                read.size = whole;
-            }
+    const bool intra = size >= 8 && Bit(b[7], 1);
+    const size_t nonIntraFlagAt = intra ? 7 + kMatrixBytes : 7;
+    if (size > nonIntraFlagAt) {
+        const bool nonIntra = Bit(b[nonIntraFlagAt], 0);
+        const size_t whole = nonIntraFlagAt + 1 + (nonIntra ? kMatrixBytes : 0);
+        if (size >= whole) {
+            read.vbvBufferSizeValue = ((b[6] & 0x1F) << 5) | (b[7] >> 3);
+            read.constrainedParametersFlag = Bit(b[7], 2);
+            read.loadIntraQuantiserMatrix = intra;
+            read.loadNonIntraQuantiserMatrix = nonIntra;
+            read.size = whole;
         }
     }
     *header = read;
