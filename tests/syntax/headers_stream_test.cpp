@@ -113,8 +113,9 @@ Headers ReadWithTheReaders(const Bytes& stream) {
     const auto closePicture = [&] {
         if (!pictureOpen) return;
         pictureOpen = false;
-        if (!coded) {
-            headers.pictures.push_back(PictureText(picture.temporalReference, picture.pictureCodingType, 2, false, true));
+        if (!coded) {  // MPEG-1: a progressive frame, two fields
+            headers.pictures.push_back(
+                PictureText(picture.temporalReference, picture.pictureCodingType, 2, false, true));
             return;
         }
         const int structure = coding.pictureStructure;
