@@ -58,7 +58,7 @@ void BandPlan::Make(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes
 }
 
 SliceCodes BandPlan::Planned(int band) const {
-    SliceCodes codes{band == 0 ? 1 : kNoSlices, 0};
+    SliceCodes codes{band == 0 ? kFirstSliceCode : kNoSlices, 0};
     for (int field = 0; field < (fieldsPlanned ? 2 : 1); ++field) {
         const Cut& plan = plans[field];
         if (band >= plan.bands) continue;
@@ -79,7 +79,7 @@ SliceCodes BandPlan::Region(int band) const {
     if (band >= plan.bands) return SliceCodes{kNoSlices, kNoSlices};
     // The first band also takes codes below its rows, the last those beyond
     // them.
-    return SliceCodes{band == 0 ? 1 : plan.starts[band] + 1,
+    return SliceCodes{band == 0 ? kFirstSliceCode : plan.starts[band] + 1,
                       band == plan.bands - 1 ? kNoSlices : plan.starts[band + 1] + 1};
 }
 

@@ -15,6 +15,7 @@
 #include "decoder/bands/band_split.h"
 #include "decoder/bands/idle_cores.h"
 #include "decoder/libmpeg2.h"
+#include "syntax/start_codes.h"
 
 // A count of band decoders fixed from the start (0: chosen as usual), every
 // picture cut into that many where it has the rows; or, `varying`, the
@@ -36,8 +37,8 @@ class BandPlan {
 public:
     // Below this many macroblocks per band, threads cost more than they save.
     static constexpr int kMacroblocksPerBand = 300;
-    // Slice start codes run from 1 to 0xAF; a region [0xB0, 0xB0) holds none.
-    static constexpr int kNoSlices = 0xB0;
+    // A region [kNoSlices, kNoSlices) holds no slice code.
+    static constexpr int kNoSlices = kLastSliceCode + 1;
 
     // For `decoders` band decoders; `readIdleCores` where more of them may
     // come, so that the count may go up.
