@@ -1,6 +1,7 @@
 #include "host/seek_to_start.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,13 +22,18 @@ void Push(const DecoderInfo& decoder, DecoderHandle handle, const uint8_t* bytes
 
 bool SeekToStart(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                  int64_t time, std::string* error) {
-    // With the start code after them, which makes libmpeg2 take the
-    // sequence in; nothing of a picture.
-    const size_t headers = lead.traits.headersSize;
-    if (headers > 0 && headers + kStartCodeSize <= lead.bytes.size()) {
-        Push(decoder, handle, lead.bytes.data(), headers + kStartCodeSize);
-    }
     if (!reader.Seek(time, lead.traits, error)) return false;
+    std::vector<uint8_t> headers;
+    if (reader.EntryHeaders(&headers)) {
+        if (!headers.empty()) Push(decoder, handle, headers.data(), headers.size());
+    } else {
+        // With the start code after them, which makes libmpeg2 take the
+        // sequence in; nothing of a picture.
+        const size_t size = lead.traits.headersSize;
+        if (size > 0 && size + kStartCodeSize <= lead.bytes.size()) {
+            Push(decoder, handle, lead.bytes.data(), size + kStartCodeSize);
+        }
+    }
     decoder.resetDecoder(handle);
     lead.packets.clear();
     return true;

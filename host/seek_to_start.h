@@ -10,11 +10,12 @@
 #include "host/input/input_reader.h"
 #include "host/input/sequence_search.h"
 
-// Gives the decoder the stream's first sequence header (the seek may land
-// on a GOP, or in a sequence whose only header is the file's first), seeks
-// the input to the key frame at or before time (100 ns units, on the
-// input's own clock), resets the decoder and drops the lead's packets.
-// False, with the reason in *error, when the input cannot seek.
+// Seeks the input to the key frame at or before time (100 ns units, on the
+// input's own clock), gives the decoder the headers in force there (the
+// reader's, else the stream's first sequence header: the seek may land on a
+// GOP, or in a sequence whose only header is the file's first), resets the
+// decoder and drops the lead's packets. False, with the reason in *error,
+// when the input cannot seek.
 bool SeekToStart(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                  int64_t time, std::string* error);
 

@@ -48,7 +48,14 @@ public:
         }
         const int64_t frame = kUnitsPerSecond * rate.denominator / rate.numerator;
         StreamEntry entry;
-        if (!FindEntry(*input, time, frame, &entry) || !input->Seek(entry.offset)) {
+        if (!FindEntry(*input, time, frame, &entry)) {
+            *error = "cannot read " + input->Name();
+            return false;
+        }
+        headers.resize(size_t(entry.headersSize));
+        if (!input->Seek(entry.headersOffset) ||
+            input->Read(headers.data(), headers.size()) != headers.size() ||
+            !input->Seek(entry.offset)) {
             *error = "cannot read " + input->Name();
             return false;
         }
@@ -56,10 +63,18 @@ public:
         return true;
     }
 
+    // The sequence header in force at the entry, with its extensions and
+    // the start code after them, which makes libmpeg2 take it in.
+    bool EntryHeaders(std::vector<uint8_t>* out) const override {
+        *out = headers;
+        return true;
+    }
+
 private:
     std::unique_ptr<InputFile> input;
     int sampleSize;
     int64_t entryTime = -1;  // for the next sample, the first after a seek
+    std::vector<uint8_t> headers;  // in force at the entry
 };
 
 }  // namespace

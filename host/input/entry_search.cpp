@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kChunk = size_t{1} << 20;
 constexpr uint32_t kNoStartCode = 0xFFFFFFFF;
 
+constexpr uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xB7};
+
 bool IsStartCode(uint32_t state) { return (state & 0xFFFFFF00) == 0x100; }
 
 }  // namespace
@@ -18,16 +20,22 @@ bool IsStartCode(uint32_t state) { return (state & 0xFFFFFF00) == 0x100; }
 bool FindEntry(InputFile& input, int64_t time, int64_t frameDuration, StreamEntry* found) {
     if (!input.Seek(0)) return false;
     constexpr size_t kHeaderBytes = PictureCount::kHeaderBytes;
-    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+    // Room for the sequence end code the host gives the decoder after the
+    // input's last byte.
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk + sizeof kSequenceEnd]);
     PictureCount count;
     size_t looked = 0;  // of count.Entries()
     bool any = false;
     int64_t base = 0;   // the offset of buffer[0]
     size_t held = 0;    // bytes at buffer's start kept from the last round
     for (;;) {
-        const size_t size = held + input.Read(buffer.get() + held, kChunk - held);
+        size_t size = held + input.Read(buffer.get() + held, kChunk - held);
         if (input.ReadError() != 0) return false;
         const bool ended = size < kChunk;
+        if (ended) {
+            std::memcpy(buffer.get() + size, kSequenceEnd, sizeof kSequenceEnd);
+            size += sizeof kSequenceEnd;
+        }
         const uint8_t* const begin = buffer.get();
         const uint8_t* const end = begin + size;
         // Where the next round starts: a start code's prefix may begin in
@@ -52,7 +60,10 @@ bool FindEntry(InputFile& input, int64_t time, int64_t frameDuration, StreamEntr
             *found = entry;
             any = true;
         }
-        if (ended) return any;
+        // Past what the count can follow, the last entry before it is
+        // entered: the decoder makes the pictures up to the time, and the
+        // host drops them.
+        if (ended || !count.Certain()) return any;
         std::memmove(buffer.get(), buffer.get() + next, size - next);
         held = size - next;
         base += int64_t(next);

@@ -11,8 +11,9 @@
 
 // The last entry whose I picture's time (its keyCount times frameDuration,
 // both in 100 ns units) is at or before time, else the first sequence
-// header; the scan stops at the first entry after it. False when the input cannot be read from its start, or
-// has no sequence header.
+// header; the scan stops at the first entry after it, or where the count
+// stops being certain. False when the input cannot be read from its start,
+// or has no sequence header.
 bool FindEntry(InputFile& input, int64_t time, int64_t frameDuration, StreamEntry* found);
 
 #endif

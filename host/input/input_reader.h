@@ -53,6 +53,14 @@ public:
     // input cannot seek. The traits are those of the stream's first
     // sequence header.
     virtual bool Seek(int64_t time, const SequenceTraits& traits, std::string* error) = 0;
+    // The headers a decoder entering where the last Seek() went needs first
+    // (in a raw stream, the sequence header in force there, with its
+    // extensions; empty where none is), or false when the reader does not
+    // know them and the stream's first headers stand in.
+    virtual bool EntryHeaders(std::vector<uint8_t>* headers) const {
+        (void)headers;
+        return false;
+    }
     // The stream read, for the user: "stream 1 (PID 0x101, program 2)".
     virtual std::string Chosen() const { return "the elementary stream"; }
     // One line per stream of the file.

@@ -1,13 +1,20 @@
 // Counts the pictures the plug-in returns for a raw elementary stream, from
-// its start codes alone, and finds where a decoder can be entered after a
-// reset. The plug-in stamps a stream that has one time code, at its start,
-// 0, one frame, two frames... so a picture's time is its count times the
-// frame duration. The count follows libmpeg2's release of pictures in
-// display order (a B picture at once, a reference picture when the next
-// one is decoded or its sequence ends, any picture at once in a low-delay
-// sequence) and the plug-in's second output of the picture a release comes
-// with, when the picture decoded then repeats its first field (a frame
-// picture with repeat_first_field and top_field_first).
+// its start codes and the first bytes of its headers, and finds where a
+// decoder can be entered after a reset. The plug-in stamps a stream that has
+// one time code, at its start, 0, one frame, two frames... so a picture's
+// time is its count times the frame duration.
+//
+// The count is a model of libmpeg2 0.5.1 as the plug-in drives it: its
+// header parser (which headers it takes in which state, which it rejects),
+// its release of pictures in display order (through its picture slots and
+// three frame buffers, as it rotates them), the ends of its sequences, and
+// the plug-in's own rules (a picture is returned at STATE_SLICE, STATE_END
+// and STATE_INVALID_END; a second output follows a picture returned when the
+// picture decoded then repeats its first field; a sequence whose frame
+// buffers would be too large is skipped). Where libmpeg2's course depends on
+// what the model does not see (bytes of a header it reads past the header's
+// end, a header too long for its chunk buffer) the count is no longer
+// certain: it stops, and so do the entries.
 #ifndef MPEGVIDEO_HOST_INPUT_PICTURE_COUNT_H
 #define MPEGVIDEO_HOST_INPUT_PICTURE_COUNT_H
 
@@ -15,72 +22,147 @@
 #include <cstdint>
 #include <vector>
 
-// Where to enter the stream: its bytes are pushed from offset on, the
-// headers before an I picture. The first picture the decoder returns from
-// there is the stream's count'th (from 0): the I picture, or the B
-// pictures after it that are shown before it, whole in a closed GOP, else
-// made of a reference the decoder never had (they are pushed all the same:
-// a quantiser matrix one of them carries holds for the pictures after it).
-// The I picture is the keyCount'th.
+// Where to enter the stream: the decoder is first given the headers at
+// [headersOffset, headersOffset + headersSize) (the sequence header in force
+// at offset, with its extensions and the start code after them; none where
+// no sequence is in force there), then reset, then given the bytes from
+// offset on, the headers before an I picture. The first picture the decoder
+// returns from there is the stream's count'th (from 0): the I picture, or
+// the pictures libmpeg2 shows before it, B pictures whole in a closed GOP,
+// else made of a reference the decoder never had. The I picture is the
+// keyCount'th.
 struct StreamEntry {
     int64_t offset = 0;
     int64_t count = 0;
     int64_t keyCount = 0;
+    int64_t headersOffset = 0;
+    int64_t headersSize = 0;
 };
 
 class PictureCount {
 public:
-    // The most bytes after a start code that StartCode() reads.
-    static constexpr size_t kHeaderBytes = 6;
+    // The most bytes after a start code that StartCode() reads: the longest
+    // header part that decides the count (a picture display extension's
+    // marker bits).
+    static constexpr size_t kHeaderBytes = 16;
+    // The plug-in skips a sequence whose three frame buffers would take more
+    // bytes than this (MpegDecoder::kMaxFrameBufferBytes).
+    static constexpr uint64_t kPluginFrameBufferCap = uint64_t{1} << 30;
 
-    // Each start code (00 00 01 code) in the order of the input, with its
-    // offset and the bytes after it: kHeaderBytes of them, fewer only at
-    // the input's end.
+    explicit PictureCount(uint64_t frameBufferCap = kPluginFrameBufferCap)
+        : frameBufferCap(frameBufferCap) {}
+
+    // Each start code (00 00 01 code) of the bytes the decoder is given, in
+    // their order, with its offset and the bytes after it: kHeaderBytes of
+    // them, fewer only at the input's end. The host gives the decoder a
+    // sequence end code (00 00 01 B7) after the input's last byte: its
+    // start codes come here too.
     void StartCode(int64_t offset, uint8_t code, const uint8_t* after, size_t size);
-    // The input ends; the host pushes a sequence end code there.
+    // The input ends: the entries whose count is still open are dropped.
     void End();
 
     // The entries whose count is known, in the order of the input: the
-    // first sequence header (count 0), then one per I picture.
+    // first sequence header (count 0), then one per I picture one can enter
+    // at.
     const std::vector<StreamEntry>& Entries() const { return entries; }
+    // The pictures returned so far, second outputs included; after End(),
+    // the stream's total. Exact while Certain().
+    int64_t Returned() const { return returned; }
+    bool Certain() const { return certain; }
 
 private:
-    // An I picture one can enter at, until its count is known.
-    struct KeyFrame {
+    // libmpeg2's states, as far as the count depends on them.
+    enum class State { kInvalid, kSequence, kGop, kPicture, kPicture2nd, kSlice1st, kSlice };
+    // What libmpeg2 does with the next start code: looks for a header
+    // (mpeg2_seek_header), parses a run of headers (mpeg2_parse_header),
+    // or decodes slices (mpeg2_parse).
+    enum class Mode { kSeek, kHeaders, kSlices };
+
+    struct Sequence {
+        uint32_t pictureWidth = 0, pictureHeight = 0;
+        uint32_t width = 0, height = 0;  // coded: 16-aligned, 32 rows for an interlaced one
+        uint32_t chromaWidth = 0, chromaHeight = 0;
+        bool lowDelay = false;
+        bool progressive = true;
+        bool operator!=(const Sequence& other) const;
+    };
+    // One of libmpeg2's four picture records (two per frame, for fields).
+    struct PictureSlot {
+        int64_t id = -1;  // of the picture (its first field), counted from 0
+        int type = 0;     // 1 I, 2 P, 3 B, 4 D
+        int fields = 2;   // nb_fields: 1 a field, 3 or 6 a repeated first field
+        bool topFirst = false;
+    };
+    // An I picture one may enter at, until its counts are known.
+    struct Candidate {
         StreamEntry entry;
-        bool leading = true;     // no picture but B pictures decoded after it yet
-        bool hasLeading = false;
-        bool counted = false;
-    };
-    struct Picture {
-        int64_t start = 0;    // where the headers before it begin
-        int type = 0;         // 1 I, 2 P, 3 B, 4 D
-        bool repeat = false;  // repeat_first_field with top_field_first, a frame picture
-        bool field = false;   // a field picture, whose second field is one picture with it
-        bool paired = false;  // its second field was seen
-        bool sliced = false;  // a slice of its last field was seen
+        int64_t picture = -1;
+        bool shown = false;     // keyCount is known
+        bool usable = true;
+        bool reported = false;  // a STATE_SLICE came since its decoding began
     };
 
-    void FinishSequence();
-    void Decoded();
-    void Release(int keyFrame);
-    void EndSequence();
+    void Handle(int64_t offset, uint8_t code);
+    bool ReadHeader(int64_t nextOffset);
+    bool ReadSequenceHeader(const uint8_t* b);
+    bool ReadExtension(const uint8_t* b);
+    bool Known(size_t bytes);
+    void FinishSequence(int64_t nextOffset);
+    void FinishPicture();
+    void SetFrameBuffer(bool bType);
+    void FinishSlices();
+    void ShowAtEnd();
+    void InitState();
+    void ResetInfo();
+    void Return(int slot, int buffer);
+    void Settle();
+    void Uncertain();
 
-    bool waiting = true;      // for a sequence header: at the start, after a sequence end
-    bool unitOpen = false;    // headers were seen since the last slice or sequence end
-    int64_t unitStart = 0;    // where the headers since then begin
-    bool sequencePending = false;  // a sequence header whose extensions may follow
-    int width = -1, height = -1, newWidth = 0, newHeight = 0;
-    bool lowDelay = false, newLowDelay = false;
+    const uint64_t frameBufferCap;
+    bool certain = true;
 
-    bool reading = false;     // picture holds the one whose slices come
-    Picture picture;
-    int held = -1;            // the reference picture not yet released: its key frame, else -1
-    bool holding = false;
-    bool lastRepeat = false;  // of the picture decoded last
-    int64_t returned = 0;     // the pictures returned so far, second outputs included
+    // The header being read: its code, offset and first bytes.
+    Mode mode = Mode::kSeek;
+    uint8_t headerCode = 0;
+    int64_t headerOffset = 0;
+    uint8_t header[kHeaderBytes] = {};
+    size_t headerSize = 0;
+    size_t headerKnown = 0;  // of header[]: what libmpeg2's chunk holds
+    int64_t runStart = 0;    // of the run of headers mpeg2_parse_header reads
 
-    std::vector<KeyFrame> keyFrames;
+    State state = State::kInvalid;
+    int extensions = 0;  // ext_state: the extensions libmpeg2 takes next
+    bool haveSequence = false;
+    Sequence sequence, newSequence;
+    int64_t newSequenceOffset = 0;
+    int64_t inForceOffset = 0, inForceSize = 0;  // the sequence header in force, as StreamEntry's
+
+    PictureSlot newPicture;
+    int newMatrices = 0;  // copy_matrix: the quantiser matrices the picture's extension loads
+    bool matricesFromPictures = false;  // since the last sequence header
+    int codingType = 1;
+    int slot = 0;  // of the picture decoded last
+    PictureSlot slots[4];
+    int frameBuffers[3] = {0, 1, 2};  // fbuf[0..2]: which of the three each is
+    int64_t contents[3] = {-1, -1, -1};  // the picture each of the three holds
+    bool first = true;
+    int64_t nextPicture = 0;
+
+    // mpeg2_info_t's display_picture and display_fbuf, and the plug-in's
+    // own state.
+    int displaySlot = -1;
+    int displayBuffer = -1;
+    bool repeatTest = false;
+    bool pictureSinceEnd = false;
+    int64_t returned = 0;
+
+    bool started = false;      // a sequence header was seen
+    int64_t unitStart = 0;     // where the headers since the last slice or sequence end begin
+    int64_t unitInForceOffset = 0, unitInForceSize = 0;  // the sequence header in force there
+    bool unitOpen = false;
+    int skipOwner = -1;        // the candidate whose decoding set the display that an entry there lacks
+    std::vector<Candidate> candidates;
+    size_t settled = 0;        // of candidates
     std::vector<StreamEntry> entries;
 };
 
