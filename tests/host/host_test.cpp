@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "decoder/libmpeg2.h"
+#include "tests/support/damaged_variants.h"
 #include "tests/support/pictures.h"
 #include "tests/support/stream_files.h"
 
@@ -45,6 +46,12 @@ bool Exists(const std::string& path) {
 }
 
 struct Md5Line;
+
+// How near a picture written must be to the one it stands for.
+struct Match {
+    int64_t tolerance = 0;  // of times and durations, 100 ns units
+    bool pixels = true;     // checksums compared
+};
 
 class HostTest : public testing::Test {
 protected:
@@ -80,10 +87,12 @@ protected:
     static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
     void ExpectFullDecodeFrom(const std::string& file, const char* start, int maxBefore);
     // decode FILE --framemd5 --start START writes the pictures of the full
-    // decode `all` from the time `from` on, with their times, durations and
-    // checksums; its standard error goes to *err.
+    // decode `all` from the time `from` on, with their times, durations,
+    // sizes and checksums; its standard error goes to *err.
     void ExpectPicturesFrom(const std::string& file, const std::string& start, const std::vector<Md5Line>& all,
-                            int64_t from, std::string* err = nullptr);
+                            int64_t from, std::string* err = nullptr, Match match = {});
+    void ExpectStartsMatchTheFullDecode(const std::string& file, std::vector<int64_t> times = {},
+                                        bool pixels = true);
 
     std::string dir;
 };
@@ -91,6 +100,7 @@ protected:
 struct Md5Line {
     int64_t pts;
     int64_t duration;
+    int64_t size;  // bytes of the picture: its width and height
     std::string md5;
 };
 
@@ -104,7 +114,7 @@ std::vector<Md5Line> ParseFrameMd5(const std::string& text) {
         char md5[64];
         if (std::sscanf(line.c_str(), "%lld, %lld, %lld, %lld, %lld, %63s", &stream, &dts, &pts,
                         &duration, &size, md5) == 6) {
-            lines.push_back({pts, duration, md5});
+            lines.push_back({pts, duration, size, md5});
         }
     }
     return lines;
@@ -802,7 +812,7 @@ void HostTest::ExpectFullDecodeFrom(const std::string& file, const char* start, 
 }
 
 void HostTest::ExpectPicturesFrom(const std::string& file, const std::string& start, const std::vector<Md5Line>& all,
-                                  int64_t from, std::string* err) {
+                                  int64_t from, std::string* err, Match match) {
     std::vector<Md5Line> expected;
     std::copy_if(all.begin(), all.end(), std::back_inserter(expected),
                  [&](const Md5Line& line) { return line.pts >= from; });
@@ -812,9 +822,12 @@ void HostTest::ExpectPicturesFrom(const std::string& file, const std::string& st
     const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
-        EXPECT_EQ(lines[i].duration, expected[i].duration) << i;
-        EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+        EXPECT_NEAR(lines[i].pts, expected[i].pts, match.tolerance) << i;
+        EXPECT_NEAR(lines[i].duration, expected[i].duration, match.tolerance) << i;
+        EXPECT_EQ(lines[i].size, expected[i].size) << i;
+        if (match.pixels) {
+            EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+        }
     }
 }
 
@@ -866,6 +879,126 @@ TEST_F(HostTest, StartEntersRealRawStreamsWhereTheirPicturesCountTo) {
         {"conformance/sony/sony-ct1/stream", "0.5", 8},
     };
     for (const Case& c : cases) ExpectFullDecodeFrom(shared + "/" + c.file, c.start, c.maxBefore);
+}
+
+// --start at each of the times on the stream writes the full decode's
+// pictures from the time on, each within 1 ms of its time there, at its
+// size (and checksum, unless `pixels` is false); from past the last picture
+// it writes none and says so. The times, when not given: the start; a
+// quarter, half and three quarters in, on a picture and half a picture
+// before it; the last picture; and past it.
+void HostTest::ExpectStartsMatchTheFullDecode(const std::string& file, std::vector<int64_t> times,
+                                              bool pixels) {
+    const HostRun full = Host("decode " + Quoted(file) + " --framemd5");
+    ASSERT_EQ(full.code, 0) << full.err;
+    const std::vector<Md5Line> all = ParseFrameMd5(full.out);
+    ASSERT_FALSE(all.empty());
+    const Md5Line& last = *std::max_element(all.begin(), all.end(), [](const Md5Line& a, const Md5Line& b) {
+        return a.pts < b.pts;
+    });
+    if (times.empty()) {
+        times.push_back(0);
+        for (size_t quarter : {1, 2, 3}) {
+            const Md5Line& line = all[all.size() * quarter / 4];
+            times.push_back(std::max<int64_t>(0, line.pts - line.duration / 2));
+            times.push_back(line.pts);
+        }
+        times.push_back(last.pts);
+        times.push_back(last.pts + 2 * last.duration);
+    }
+    for (const int64_t time : times) {
+        char start[32];
+        std::snprintf(start, sizeof start, "%.7f", double(time) / 1e7);
+        SCOPED_TRACE(file + " --start " + start);
+        if (time <= last.pts) {
+            ExpectPicturesFrom(file, start, all, time, nullptr, Match{10000, pixels});
+        } else {
+            const HostRun run = Host("decode " + Quoted(file) + " --framemd5 --start " + start);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_NE(run.err.find("has no pictures from"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// The --start checks of damaged streams and of streams whose size or rate
+// changes: run them alone with --gtest_filter='StartCheck.*' (ctest -R
+// StartCheck).
+class StartCheck : public HostTest {
+protected:
+    std::string Written(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string file = dir + "/" + name;
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return file;
+    }
+    // The host's full decode of the file, which holds the bytes, gives
+    // libmpeg2's pictures of them: the --start checks hold to that decode.
+    void ExpectLibmpeg2sPictures(const std::string& file, const std::vector<uint8_t>& bytes) {
+        const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(bytes));
+        const HostRun run = Host("decode " + Quoted(file) + " --framemd5");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].size, int64_t(expected[i].width) * expected[i].height * 3 / 2) << i;
+            EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+        }
+    }
+    // The stream as it is, then each of its damaged variants.
+    void ExpectStartsOnDamagedVariants(const std::string& path) {
+        const std::vector<uint8_t> stream = ReadFile(path);
+        std::vector<StreamVariant> variants = DamagedVariants(stream);
+        variants.insert(variants.begin(), StreamVariant{"intact", stream});
+        const std::string extension = std::filesystem::path(path).extension().string();
+        for (const StreamVariant& variant : variants) {
+            SCOPED_TRACE(path + ", " + variant.name);
+            const std::string file = Written(variant.name + extension, variant.bytes);
+            ExpectLibmpeg2sPictures(file, variant.bytes);
+            // libmpeg2 leaves the rows of a picture it did not reach as its
+            // buffer held them, from whatever was decoded there before.
+            ExpectStartsMatchTheFullDecode(file, {}, variant.name != "truncated_mid_slice");
+        }
+    }
+};
+
+// Fixtures with I, P and B pictures, open GOPs, MPEG-1, field pictures.
+TEST_F(StartCheck, DamagedFixtures) {
+    PrepareLibmpeg2();
+    for (const char* name : {"demo_352x288.m2v", "mpeg2_opengop_176x144.m2v", "mpeg1_ipb_352x240.m1v",
+                             "mpeg2_field_pictures_64x64.m2v"}) {
+        ExpectStartsOnDamagedVariants(FixturePath(name));
+    }
+}
+
+// MPEG-1 in GOPs of 12; field pictures with repeated fields and a sequence
+// header in every GOP; field pictures in long GOPs of B pictures; quantiser
+// matrices in two sequences.
+TEST_F(StartCheck, DamagedConformanceStreams) {
+    const std::string shared = SharedStreamsDir();
+    if (shared.empty()) GTEST_SKIP() << "the shared stream collection (../shared/streams) is absent";
+    PrepareLibmpeg2();
+    for (const char* name : {"mei/MEI.stream16.long", "sony/sony-ct1", "tcela/tcela-10-killer",
+                             "tcela/tcela-16-matrices"}) {
+        ExpectStartsOnDamagedVariants(shared + "/conformance/" + name + "/stream");
+    }
+}
+
+// The picture size or rate changes 2 s in, where a sequence header of the
+// second part's own is the only one of it; with a sequence end there too.
+TEST_F(StartCheck, StreamsThatChangeSizeOrRate) {
+    PrepareLibmpeg2();
+    const std::vector<int64_t> times = {5000000,  15000000, 19000000, 19600000, 20000000,
+                                        20100000, 21000000, 25000000, 35000000, 39000000};
+    for (const std::string parts : {"sd cif", "cif hd", "25fps 30fps"}) {
+        for (const char* end : {"_then_", "_end_then_"}) {
+            const std::string name = parts.substr(0, parts.find(' ')) + end + parts.substr(parts.find(' ') + 1);
+            SCOPED_TRACE(name);
+            const std::string file = Generated(name + ".m2v");
+            ExpectLibmpeg2sPictures(file, ReadFile(file));
+            ExpectStartsMatchTheFullDecode(file, times);
+        }
+    }
 }
 
 TEST_F(HostTest, StartSaysWhyItCannotStart) {
