@@ -1,5 +1,6 @@
 #include "tests/support/damaged_variants.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/support/start_codes.h"
@@ -90,6 +91,12 @@ std::vector<uint8_t> Without(std::vector<uint8_t> bytes, size_t begin, size_t en
     return bytes;
 }
 
+// [begin, middle) and [middle, end) trade places.
+std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes, size_t begin, size_t middle, size_t end) {
+    std::rotate(bytes.begin() + begin, bytes.begin() + middle, bytes.begin() + end);
+    return bytes;
+}
+
 std::vector<uint8_t> Prefix(const std::vector<uint8_t>& bytes, size_t end) {
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + end);
 }
@@ -100,6 +107,7 @@ std::vector<StreamVariant> DamagedVariants(const std::vector<uint8_t>& stream) {
     const Layout layout = LayoutOf(stream);
     std::vector<StreamVariant> variants;
 
+    std::vector<const CodedPicture*> firstSlicesLost;
     for (const char type : {'I', 'P', 'B'}) {
         const CodedPicture* picture = Pick(layout.pictures, [type](const CodedPicture& p) {
             return p.type == type && !p.slices.empty();
@@ -107,6 +115,17 @@ std::vector<StreamVariant> DamagedVariants(const std::vector<uint8_t>& stream) {
         if (picture == nullptr) continue;
         variants.push_back({std::string("first_slice_lost_") + char(type - 'A' + 'a'),
                             Without(stream, picture->slices[0], picture->SliceEnd(0))});
+        firstSlicesLost.push_back(picture);
+    }
+    if (firstSlicesLost.size() >= 2) {
+        // From the last in the stream back, so that the places before stay put.
+        std::sort(firstSlicesLost.begin(), firstSlicesLost.end(),
+                  [](const CodedPicture* a, const CodedPicture* b) { return a->header > b->header; });
+        std::vector<uint8_t> bytes = stream;
+        for (const CodedPicture* picture : firstSlicesLost) {
+            bytes = Without(std::move(bytes), picture->slices[0], picture->SliceEnd(0));
+        }
+        variants.push_back({"first_slices_lost", std::move(bytes)});
     }
     if (const CodedPicture* picture = Pick(layout.pictures, [](const CodedPicture& p) {
             return (p.type == 'P' || p.type == 'B') && !p.slices.empty();
@@ -138,13 +157,14 @@ std::vector<StreamVariant> DamagedVariants(const std::vector<uint8_t>& stream) {
     if (const CodedPicture* picture = Pick(layout.pictures, hasSlices)) {
         variants.push_back({"truncated_after_picture_header", Prefix(stream, picture->slices[0])});
     }
-    if (const CodedPicture* picture =
-            Pick(layout.pictures, [](const CodedPicture& p) { return p.slices.size() >= 2; })) {
-        std::vector<uint8_t> bytes(stream.begin(), stream.begin() + picture->slices[0]);
-        bytes.insert(bytes.end(), stream.begin() + picture->slices[1], stream.begin() + picture->SliceEnd(1));
-        bytes.insert(bytes.end(), stream.begin() + picture->slices[0], stream.begin() + picture->slices[1]);
-        bytes.insert(bytes.end(), stream.begin() + picture->SliceEnd(1), stream.end());
-        variants.push_back({"slices_swapped", std::move(bytes)});
+    for (const size_t first : {0, 1}) {
+        if (const CodedPicture* picture = Pick(layout.pictures, [first](const CodedPicture& p) {
+                return p.slices.size() >= first + 2;
+            })) {
+            variants.push_back({first == 0 ? "first_two_slices_swapped" : "slices_swapped",
+                                Swapped(stream, picture->slices[first], picture->slices[first + 1],
+                                        picture->SliceEnd(first + 1))});
+        }
     }
     return variants;
 }

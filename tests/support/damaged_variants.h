@@ -14,6 +14,8 @@ struct StreamVariant {
 
 // Each damage at one place of the stream, the same places on every call:
 //   first_slice_lost_{i,p,b}   a picture of that type loses its first slice
+//                              (libmpeg2 then drops the picture)
+//   first_slices_lost          those pictures all lose their first slice
 //   picture_header_lost        a P or B picture's header, its extensions and
 //                              user data, up to its first slice
 //   gop_header_lost            a GOP header other than the first
@@ -24,7 +26,9 @@ struct StreamVariant {
 //   truncated_mid_sequence_header  (one other than the first)
 //   truncated_after_picture_header the stream ends where a picture's first
 //                              slice would start
-//   slices_swapped             a picture's first two slices trade places
+//   first_two_slices_swapped   a picture's first two slices trade places
+//                              (so that it begins with its second)
+//   slices_swapped             a picture's second and third slices do
 // The picture damaged is the first of its kind from the middle picture on
 // (coded order), else the first of its kind; a variant whose kind of place
 // the stream lacks (a B picture, a second GOP header) is left out.

@@ -4,6 +4,7 @@
 // or two of them swapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,6 +106,7 @@ TEST(DamagedVariants, DifferFromTheStreamWhereTheySay) {
         {"first_slice_lost_i", "[PEU]:I -S"},
         {"first_slice_lost_p", "[PEU]:P -S"},
         {"first_slice_lost_b", "[PEU]:B -S"},
+        {"first_slices_lost", ""},  // below
         {"picture_header_lost", "S:[IPB] -PE*U*"},  // followed by the slices
         {"gop_header_lost", "[QEU]:. -GU*"},  // after its sequence header
         {"sequence_header_lost", "S:. -QE*U*"},
@@ -112,7 +114,8 @@ TEST(DamagedVariants, DifferFromTheStreamWhereTheySay) {
         {"truncated_mid_picture_header", "[SEUG]:. <P"},
         {"truncated_mid_sequence_header", "S:. <Q"},
         {"truncated_after_picture_header", "[PEU]:. <\\|S"},
-        {"slices_swapped", "[PEU]:. ~SS"},
+        {"first_two_slices_swapped", "[PEU]:. ~SS"},
+        {"slices_swapped", "S:. ~SS"},
     };
     // MPEG-2 and MPEG-1, with I, P and B pictures and three sequences.
     for (const char* file : {"mpeg2_ipb_176x144.m2v", "mpeg1_ipb_352x240.m1v"}) {
@@ -122,12 +125,37 @@ TEST(DamagedVariants, DifferFromTheStreamWhereTheySay) {
         ASSERT_EQ(variants.size(), std::size(cases));
         for (size_t i = 0; i < variants.size(); ++i) {
             EXPECT_EQ(variants[i].name, cases[i].name);
+            if (*cases[i].difference == '\0') continue;
             const std::string difference = Difference(stream, variants[i].bytes);
             EXPECT_TRUE(std::regex_match(difference, std::regex(cases[i].difference)))
                 << variants[i].name << ": " << difference;
         }
         EXPECT_EQ(DamagedVariants(stream).back().bytes, variants.back().bytes);
     }
+}
+
+// first_slices_lost takes out the pieces each of first_slice_lost_{i,p,b}
+// does, and nothing else.
+TEST(DamagedVariants, LoseSeveralFirstSlicesAtOnce) {
+    const std::vector<uint8_t> stream = Fixture("mpeg2_ipb_176x144.m2v");
+    const std::vector<Piece> pieces = Pieces(stream);
+    std::vector<size_t> lost;
+    std::vector<Piece> all;
+    for (const StreamVariant& variant : DamagedVariants(stream)) {
+        const std::vector<Piece> damaged = Pieces(variant.bytes);
+        if (variant.name == "first_slices_lost") all = damaged;
+        if (variant.name.rfind("first_slice_lost_", 0) != 0) continue;
+        size_t k = 0;
+        while (pieces[k].bytes == damaged[k].bytes) ++k;
+        lost.push_back(k);
+    }
+    ASSERT_EQ(lost.size(), 3u);
+    std::vector<Piece> expected;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (std::find(lost.begin(), lost.end(), i) == lost.end()) expected.push_back(pieces[i]);
+    }
+    ASSERT_EQ(all.size(), expected.size());
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].bytes, expected[i].bytes) << i;
 }
 
 // A variant whose kind of place the stream lacks is left out: here B
@@ -137,10 +165,11 @@ TEST(DamagedVariants, LeaveOutWhatTheStreamLacks) {
     for (const StreamVariant& variant : DamagedVariants(Fixture("mpeg2_ip_176x144.m2v"))) {
         names.push_back(variant.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"first_slice_lost_i", "first_slice_lost_p",
+    EXPECT_EQ(names, (std::vector<std::string>{"first_slice_lost_i", "first_slice_lost_p", "first_slices_lost",
                                                "picture_header_lost", "truncated_mid_slice",
                                                "truncated_mid_picture_header",
-                                               "truncated_after_picture_header", "slices_swapped"}));
+                                               "truncated_after_picture_header",
+                                               "first_two_slices_swapped", "slices_swapped"}));
     EXPECT_TRUE(DamagedVariants({}).empty());
 }
 
