@@ -1,0 +1,135 @@
+// The host's count of a raw stream's pictures against the decoder itself:
+// on every elementary stream of the fixtures and of the shared collection,
+// and on damaged variants of each, the count agrees with the pictures
+// MpegDecoder returns, and a decoder entered where an entry says (given the
+// entry's headers, reset, then the bytes from the entry on) returns the full
+// decode's pictures from the entry's count on, its I picture at keyCount.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "decoder/mpeg_decoder.h"
+#include "host/input/picture_count.h"
+#include "tests/support/damaged_variants.h"
+#include "tests/support/push_decoder.h"
+#include "tests/support/start_codes.h"
+#include "tests/support/stream_files.h"
+
+namespace {
+
+constexpr double kRate = 25.0;
+constexpr int64_t kFrame = 400000;  // 100 ns units
+constexpr size_t kSampleSize = 4096;
+// Entries decoded per stream: the first, the last and some between.
+constexpr size_t kEntriesTried = 5;
+
+// Counted as the host counts: the bytes, then the end code it pushes.
+PictureCount Count(const std::vector<uint8_t>& stream) {
+    const std::vector<uint8_t> bytes = WithSequenceEnd(stream);
+    PictureCount count(MpegDecoder::kMaxFrameBufferBytes);
+    for (const StartCodeAt& code : StartCodes(bytes)) {
+        const size_t after = code.offset + 4;
+        count.StartCode(int64_t(code.offset), code.code, bytes.data() + after,
+                        std::min(PictureCount::kHeaderBytes, bytes.size() - after));
+    }
+    count.End();
+    return count;
+}
+
+std::vector<Picture> DecodeAll(const std::vector<uint8_t>& stream) {
+    std::vector<Sample> samples = Split(WithSequenceEnd(stream), kSampleSize);
+    if (!samples.empty()) samples[0].timeCode = 0;
+    return DecodeSamples(MakeConfig(0, 0, kRate), samples);
+}
+
+// As the host enters a raw stream for --start.
+std::vector<Picture> DecodeFrom(const std::vector<uint8_t>& stream, const StreamEntry& entry) {
+    MpegDecoder decoder(MakeConfig(0, 0, kRate));
+    std::vector<Picture> dropped;
+    if (entry.headersSize > 0) {
+        decoder.AddData(stream.data() + entry.headersOffset, int32_t(entry.headersSize), -1);
+        Drain(decoder, &dropped);
+    }
+    decoder.Reset();
+    const std::vector<uint8_t> rest(stream.begin() + entry.offset, stream.end());
+    std::vector<Sample> samples = Split(WithSequenceEnd(rest), kSampleSize);
+    samples[0].timeCode = entry.count * kFrame;
+    return DecodeSamples(decoder, samples);
+}
+
+std::vector<size_t> EntriesTried(size_t entries) {
+    std::vector<size_t> tried;
+    for (size_t k = 0; k < kEntriesTried && k < entries; ++k) {
+        const size_t at = entries <= kEntriesTried ? k : k * (entries - 1) / (kEntriesTried - 1);
+        if (tried.empty() || tried.back() != at) tried.push_back(at);
+    }
+    return tried;
+}
+
+void ExpectCountOf(const std::string& name, const std::vector<uint8_t>& stream) {
+    SCOPED_TRACE(name);
+    const PictureCount count = Count(stream);
+    const std::vector<Picture> all = DecodeAll(stream);
+    if (count.Certain()) EXPECT_EQ(count.Returned(), int64_t(all.size())) << "pictures";
+    const std::vector<StreamEntry>& entries = count.Entries();
+    ASSERT_FALSE(entries.empty());
+    for (size_t k : EntriesTried(entries.size())) {
+        const StreamEntry& entry = entries[k];
+        SCOPED_TRACE("entry " + std::to_string(k) + " at " + std::to_string(entry.offset) + ", count " +
+                     std::to_string(entry.count) + ", key " + std::to_string(entry.keyCount));
+        ASSERT_LE(entry.count, entry.keyCount);
+        ASSERT_LE(entry.keyCount, int64_t(all.size()));
+        const std::vector<Picture> entered = DecodeFrom(stream, entry);
+        ASSERT_EQ(int64_t(entered.size()), int64_t(all.size()) - entry.count) << "pictures from the entry";
+        if (k == 0) {
+            ExpectSamePictures(entered, all, kWithTimes);
+            continue;
+        }
+        EXPECT_EQ(all[size_t(entry.keyCount)].keyFrame, 1);
+        // The pictures before the I picture may be made of a reference the
+        // entered decoder never had: only their times are the same.
+        const size_t lead = size_t(entry.keyCount - entry.count);
+        const std::vector<Picture> fromKey(all.begin() + entry.keyCount, all.end());
+        ExpectSamePictures({entered.begin() + lead, entered.end()}, fromKey, kWithTimes);
+        for (size_t i = 0; i < lead; ++i) EXPECT_EQ(entered[i].time, all[size_t(entry.count) + i].time);
+    }
+}
+
+class PictureCountTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(PictureCountTest, AgreesWithTheDecoder) {
+    ExpectCountOf("the stream", ReadFile(GetParam()));
+}
+
+TEST_P(PictureCountTest, AgreesWithTheDecoderOnDamagedVariants) {
+    for (const StreamVariant& variant : DamagedVariants(ReadFile(GetParam()))) {
+        ExpectCountOf(variant.name, variant.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, PictureCountTest, testing::ValuesIn(ElementaryStreams()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             const size_t shared = name.find("/streams/");
+                             const size_t fixtures = name.find("/fixtures/");
+                             name = name.substr(shared != std::string::npos ? shared + 9 : fixtures + 10);
+                             for (char& c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(PictureCount, SharedStreamsArePresent) {
+    if (SharedStreamsDir().empty()) {
+        GTEST_SKIP() << "the shared stream collection (../shared/streams) is absent; "
+                        "the count is checked on the fixtures alone";
+    }
+}
+
+TEST(PictureCount, SkipsSequencesThePlugInSkips) {
+    EXPECT_EQ(PictureCount::kPluginFrameBufferCap, MpegDecoder::kMaxFrameBufferBytes);
+}
+
+}  // namespace
