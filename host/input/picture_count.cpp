@@ -81,6 +81,9 @@ void PictureCount::StartCode(int64_t offset, uint8_t code, const uint8_t* after,
 }
 
 void PictureCount::End() {
+    CheckLoneField();
+    ended = true;
+    Settle();
     for (; settled < candidates.size(); ++settled) candidates[settled].usable = false;
 }
 
@@ -320,10 +323,13 @@ void PictureCount::FinishSequence(int64_t nextOffset) {
         pictureSinceEnd = false;
         inForceOffset = inForceSize = 0;
     }
+    // Both decoders get new frame buffers.
     for (int64_t& picture : contents) picture = -1;
     for (size_t i = settled; i < candidates.size(); ++i) {
         if (!candidates[i].shown) candidates[i].usable = false;
+        candidates[i].clean = 7;
     }
+    Settle();
 }
 
 // mpeg2_header_picture_finalize at a picture's first slice, then
@@ -334,6 +340,7 @@ void PictureCount::FinishPicture() {
     const bool oldB = codingType == kBType;
     codingType = newPicture.type;
     if (state == State::kPicture) {
+        CheckLoneField();
         // The picture goes into the pair of slots other than the last
         // reference picture's, which it shows (a reference picture) unless
         // it is the sequence's first.
@@ -375,17 +382,31 @@ void PictureCount::FinishPicture() {
             // An entered decoder would lack matrices that earlier pictures
             // loaded.
             candidate.usable = !matricesBefore;
+            candidate.whole = newPicture.fields > 1;
             candidates.push_back(candidate);
             // It would not show the reference picture this one shows.
             if (showsOther) skipOwner = int(candidates.size()) - 1;
         }
-        state = newPicture.fields > 1 ? State::kSlice : State::kSlice1st;
+        if (newPicture.fields > 1) {
+            Written(frameBuffers[0], true);
+            state = State::kSlice;
+        } else {
+            loneField = frameBuffers[0];
+            state = State::kSlice1st;
+        }
     } else {
-        // The second field: the picture's second slot.
+        // The second field: the picture's second slot. Where it has the
+        // first one's parity, the other rows stay as the buffer held them.
         newPicture.id = slots[slot].id;
+        const bool whole = newPicture.fields > 1 || newPicture.topFirst != slots[slot].topFirst;
+        if (whole && !candidates.empty() && candidates.back().picture == newPicture.id) {
+            candidates.back().whole = true;
+        }
         slot += 1;
         slots[slot] = newPicture;
         state = State::kSlice;
+        loneField = -1;
+        Written(frameBuffers[0], whole);
     }
 }
 
@@ -428,6 +449,7 @@ void PictureCount::ShowAtEnd() {
         displaySlot = shown;
         displayBuffer = frameBuffers[bType ? 1 : 0];
     }
+    CheckLoneField();
     if (pictureSinceEnd) {
         // A decoder entered at an I picture not yet reported has decoded
         // nothing, and would return nothing here.
@@ -474,11 +496,36 @@ void PictureCount::Return(int shownSlot, int buffer) {
     Settle();
 }
 
+// A picture decoded into the frame buffer: where it is a lone field, the
+// other field's rows keep what the buffer held, which is the same in an
+// entered decoder only where a whole picture was decoded into it since the
+// entry.
+void PictureCount::Written(int buffer, bool whole) {
+    for (size_t i = settled; i < candidates.size(); ++i) {
+        Candidate& candidate = candidates[i];
+        if (whole) {
+            candidate.clean |= 1 << buffer;
+        } else if ((candidate.clean & (1 << buffer)) == 0) {
+            candidate.usable = false;
+        }
+    }
+    Settle();
+}
+
+// A first field that no second field followed.
+void PictureCount::CheckLoneField() {
+    if (loneField >= 0) Written(loneField, false);
+    loneField = -1;
+}
+
 void PictureCount::Settle() {
     for (; settled < candidates.size(); ++settled) {
         const Candidate& candidate = candidates[settled];
         if (!candidate.usable) continue;
-        if (!candidate.shown) return;
+        if (!candidate.shown || (candidate.clean != 7 && !ended)) return;
+        // A lone field leaves the other field's rows as the frame buffer
+        // held them, which an entered decoder holds otherwise.
+        if (!candidate.whole) continue;
         entries.push_back(candidate.entry);
     }
 }

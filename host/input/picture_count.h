@@ -100,6 +100,10 @@ private:
         bool shown = false;     // keyCount is known
         bool usable = true;
         bool reported = false;  // a STATE_SLICE came since its decoding began
+        bool whole = false;     // a frame picture, or both its fields decoded
+        // The frame buffers (bits 0 to 2) a whole picture was decoded into
+        // since: they hold the same in an entered decoder.
+        int clean = 0;
     };
 
     void Handle(int64_t offset, uint8_t code);
@@ -115,6 +119,8 @@ private:
     void InitState();
     void ResetInfo();
     void Return(int slot, int buffer);
+    void Written(int buffer, bool whole);
+    void CheckLoneField();
     void Settle();
     void Uncertain();
 
@@ -147,6 +153,7 @@ private:
     int64_t contents[3] = {-1, -1, -1};  // the picture each of the three holds
     bool first = true;
     int64_t nextPicture = 0;
+    int loneField = -1;  // the frame buffer of a first field whose second has not come
 
     // mpeg2_info_t's display_picture and display_fbuf, and the plug-in's
     // own state.
@@ -163,6 +170,7 @@ private:
     int skipOwner = -1;        // the candidate whose decoding set the display that an entry there lacks
     std::vector<Candidate> candidates;
     size_t settled = 0;        // of candidates
+    bool ended = false;
     std::vector<StreamEntry> entries;
 };
 
