@@ -58,7 +58,8 @@ public:
     // sequence end code (00 00 01 B7) after the input's last byte: its
     // start codes come here too.
     void StartCode(int64_t offset, uint8_t code, const uint8_t* after, size_t size);
-    // The input ends: the entries whose count is still open are dropped.
+    // The input ends: the I pictures whose count is still open are no
+    // entries.
     void End();
 
     // The entries whose count is known, in the order of the input: the
@@ -68,6 +69,7 @@ public:
     // The pictures returned so far, second outputs included; after End(),
     // the stream's total. Exact while Certain().
     int64_t Returned() const { return returned; }
+    // False once the count met what it cannot follow: it stops there.
     bool Certain() const { return certain; }
 
 private:
@@ -93,12 +95,13 @@ private:
         int fields = 2;   // nb_fields: 1 a field, 3 or 6 a repeated first field
         bool topFirst = false;
     };
-    // An I picture one may enter at, until its counts are known.
+    // An I picture one may enter at, until its counts are known and every
+    // frame buffer holds what it holds in an entered decoder.
     struct Candidate {
         StreamEntry entry;
         int64_t picture = -1;
         bool shown = false;     // keyCount is known
-        bool usable = true;
+        bool usable = true;     // an entered decoder makes the full decode's pictures
         bool reported = false;  // a STATE_SLICE came since its decoding began
         bool whole = false;     // a frame picture, or both its fields decoded
         // The frame buffers (bits 0 to 2) a whole picture was decoded into
