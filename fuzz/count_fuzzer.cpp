@@ -96,8 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(all[size_t(entry.keyCount)].keyFrame == 1);
         }
         const std::vector<Shown> entered = Decode(stream, entry);
-        Check(int64_t(entered.size()) == int64_t(all.size()) - entry.count);
-        for (size_t i = 0; i < entered.size(); ++i) {
+        // Where the count stops, so does what it knows of the pictures.
+        const size_t known = count.Certain() ? entered.size() : size_t(count.Returned() - entry.count);
+        if (count.Certain()) Check(int64_t(entered.size()) == int64_t(all.size()) - entry.count);
+        Check(entered.size() >= known);
+        for (size_t i = 0; i < known; ++i) {
             const Shown& expected = all[size_t(entry.count) + i];
             Check(entered[i].time == expected.time && entered[i].keyFrame == expected.keyFrame);
         }

@@ -98,6 +98,7 @@ void PictureCount::Handle(int64_t offset, uint8_t code) {
             return;
         }
         FinishSlices();
+        if (!certain) return;
         mode = Mode::kSeek;
         break;
     case Mode::kHeaders: {
@@ -111,6 +112,7 @@ void PictureCount::Handle(int64_t offset, uint8_t code) {
         const bool inPicture = state == State::kPicture || state == State::kPicture2nd;
         if ((code == kPicture || code == kGroup) && state == State::kSequence) {
             FinishSequence(offset);
+            if (!certain) return;
         } else if (code == kPicture && state == State::kGop) {
             ResetInfo();
         } else if (code == kFirstSlice && inPicture) {
@@ -463,6 +465,7 @@ void PictureCount::ShowAtEnd() {
 
 // mpeg2_header_state_init, as far as the count goes.
 void PictureCount::InitState() {
+    sequenceStart = nextPicture;
     codingType = kIType;
     slot = 0;
     frameBuffers[0] = 0;
@@ -481,8 +484,21 @@ void PictureCount::ResetInfo() {
 // The plug-in returns the picture in the frame buffer, as the picture of
 // the slot (its key frame mark), and a second output when repeatTest.
 void PictureCount::Return(int shownSlot, int buffer) {
+    if (!certain) return;
     const int64_t picture = contents[buffer];
     const bool key = shownSlot >= 0 && slots[shownSlot].type == kIType;
+    // A slot written before the sequence began, or before an entry's I
+    // picture, holds another picture's record in a decoder entered there
+    // (the end of a sequence that decoded B pictures alone, a second field
+    // of another type than its first): its key mark is that record's.
+    const int64_t writer = shownSlot >= 0 ? slots[shownSlot].id : -1;
+    const bool stale = writer < sequenceStart;
+    if (settledPicture >= 0 && (stale || writer < settledPicture)) return Uncertain();
+    for (size_t i = settled; i < candidates.size(); ++i) {
+        // Not the picture that a decoder entered at the candidate lacks.
+        if (int(i) == skipOwner) continue;
+        if (stale || writer < candidates[i].picture) candidates[i].usable = false;
+    }
     for (size_t i = settled; i < candidates.size(); ++i) {
         Candidate& candidate = candidates[i];
         if (candidate.picture != picture || candidate.shown) continue;
@@ -527,11 +543,13 @@ void PictureCount::Settle() {
         // held them, which an entered decoder holds otherwise.
         if (!candidate.whole) continue;
         entries.push_back(candidate.entry);
+        settledPicture = candidate.picture;
     }
 }
 
-// What follows depends on what the count does not see: it stops here, and
-// entries whose count is still open are dropped.
+// What follows depends on what the count does not see: it stops here (the
+// pictures returned so far are Returned()), and entries whose count is
+// still open are dropped.
 void PictureCount::Uncertain() {
     certain = false;
     End();

@@ -156,6 +156,7 @@ private:
     int64_t contents[3] = {-1, -1, -1};  // the picture each of the three holds
     bool first = true;
     int64_t nextPicture = 0;
+    int64_t sequenceStart = 0;  // the first picture since mpeg2_header_state_init
     int loneField = -1;  // the frame buffer of a first field whose second has not come
 
     // mpeg2_info_t's display_picture and display_fbuf, and the plug-in's
@@ -173,6 +174,7 @@ private:
     int skipOwner = -1;        // the candidate whose decoding set the display that an entry there lacks
     std::vector<Candidate> candidates;
     size_t settled = 0;        // of candidates
+    int64_t settledPicture = -1;  // the I picture of the last entry
     bool ended = false;
     std::vector<StreamEntry> entries;
 };

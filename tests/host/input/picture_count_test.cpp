@@ -83,18 +83,26 @@ void ExpectCountOf(const std::string& name, const std::vector<uint8_t>& stream, 
                      std::to_string(entry.count) + ", key " + std::to_string(entry.keyCount));
         ASSERT_LE(entry.count, entry.keyCount);
         ASSERT_LE(entry.keyCount, int64_t(all.size()));
-        const std::vector<Picture> entered = DecodeFrom(stream, entry);
-        ASSERT_EQ(int64_t(entered.size()), int64_t(all.size()) - entry.count) << "pictures from the entry";
+        std::vector<Picture> entered = DecodeFrom(stream, entry);
+        std::vector<Picture> expected(all.begin() + entry.count, all.end());
+        // Past where the count stops, the pictures are the decoder's alone.
+        if (count.Certain()) {
+            ASSERT_EQ(entered.size(), expected.size()) << "pictures from the entry";
+        } else {
+            const size_t known = size_t(count.Returned() - entry.count);
+            ASSERT_GE(entered.size(), known);
+            entered.resize(known);
+            expected.resize(known);
+        }
         if (k == 0) {
-            ExpectSamePictures(entered, all, whole ? kWithTimes : kTimesNotPixels);
+            ExpectSamePictures(entered, expected, whole ? kWithTimes : kTimesNotPixels);
             continue;
         }
         // Pictures whose slices do not cover them keep what their frame
         // buffer held, which differs in the entered decoder, and so do the
         // pictures made of a reference it never had: only the I picture's
         // pixels are compared, in a stream that is whole.
-        const std::vector<Picture> fromCount(all.begin() + entry.count, all.end());
-        ExpectSamePictures(entered, fromCount, kTimesNotPixels);
+        ExpectSamePictures(entered, expected, kTimesNotPixels);
         const size_t key = size_t(entry.keyCount);
         EXPECT_EQ(all[key].keyFrame, 1);
         if (whole) {
