@@ -12,12 +12,13 @@
 
 #include "decoder/mpeg_decoder.h"
 #include "host/input/picture_count.h"
-#include "probe/start_code.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 namespace {
 
 constexpr size_t kSampleSize = 4096;
-constexpr uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xB7};
+constexpr uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, kSequenceEndCode};
 constexpr int64_t kFrame = 400000;  // 100 ns units, at the configured 25 fps
 
 struct Shown {
@@ -72,9 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* const begin = stream.data();
     const uint8_t* const end = begin + stream.size();
     for (const uint8_t* p = begin; p < end;) {
-        uint32_t state = 0xFFFFFFFF;
+        uint32_t state = kFreshScan;
         p = FindStartCode(p, end, &state);
-        if ((state & 0xFFFFFF00) != 0x100) break;
+        if (!StartCodeFound(state)) break;
         const size_t after = size_t(p - begin);
         count.StartCode(int64_t(after) - 4, uint8_t(state), p,
                         std::min(PictureCount::kHeaderBytes, stream.size() - after));

@@ -4,16 +4,14 @@
 #include <cstring>
 #include <memory>
 
-#include "probe/start_code.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 20;
-constexpr uint32_t kNoStartCode = 0xFFFFFFFF;
 
-constexpr uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, 0xB7};
-
-bool IsStartCode(uint32_t state) { return (state & 0xFFFFFF00) == 0x100; }
+constexpr uint8_t kSequenceEnd[] = {0x00, 0x00, 0x01, kSequenceEndCode};
 
 }  // namespace
 
@@ -42,9 +40,9 @@ bool FindEntry(InputFile& input, int64_t time, int64_t frameDuration, StreamEntr
         // the last 3 bytes, and a start code needs its header bytes.
         size_t next = size > 3 ? size - 3 : 0;
         for (const uint8_t* p = begin;;) {
-            uint32_t state = kNoStartCode;
+            uint32_t state = kFreshScan;
             p = FindStartCode(p, end, &state);
-            if (!IsStartCode(state)) break;
+            if (!StartCodeFound(state)) break;
             const size_t after = size_t(p - begin);
             if (!ended && size - after < kHeaderBytes) {
                 next = after - 4;

@@ -3,33 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "syntax/headers.h"
+#include "syntax/start_codes.h"
+
 namespace {
 
-constexpr uint8_t kPicture = 0x00;
-constexpr uint8_t kFirstSlice = 0x01;
-constexpr uint8_t kUserData = 0xB2;
-constexpr uint8_t kSequenceHeader = 0xB3;
-constexpr uint8_t kExtension = 0xB5;
-constexpr uint8_t kSequenceEnd = 0xB7;
-constexpr uint8_t kGroup = 0xB8;
-
-constexpr int kIType = 1;
-constexpr int kBType = 3;
-
 // ext_state's bits: 1 << the extension's id.
-constexpr int kSequenceExtension = 1 << 1;
-constexpr int kSequenceDisplayExtension = 1 << 2;
-constexpr int kQuantMatrixExtension = 1 << 3;
-constexpr int kCopyrightExtension = 1 << 4;
-constexpr int kPictureDisplayExtension = 1 << 7;
-constexpr int kPictureCodingExtension = 1 << 8;
+constexpr int kSequenceExtension = 1 << kSequenceExtensionId;
+constexpr int kSequenceDisplayExtension = 1 << kSequenceDisplayExtensionId;
+constexpr int kQuantMatrixExtension = 1 << kQuantMatrixExtensionId;
+constexpr int kCopyrightExtension = 1 << kCopyrightExtensionId;
+constexpr int kPictureDisplayExtension = 1 << kPictureDisplayExtensionId;
+constexpr int kPictureCodingExtension = 1 << kPictureCodingExtensionId;
 
 // libmpeg2 copies a run of headers into a chunk buffer of 1194 KiB and
 // gives up on the run (its bytes skipped) when it does not fit; runs that
 // come near are left to the decoder.
 constexpr int64_t kLongestRun = 1000000;
-
-bool IsSlice(uint8_t code) { return code >= 0x01 && code <= 0xAF; }
 
 uint32_t Word(const uint8_t* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
@@ -51,7 +41,7 @@ bool PictureCount::Sequence::operator!=(const Sequence& other) const {
 
 void PictureCount::StartCode(int64_t offset, uint8_t code, const uint8_t* after, size_t size) {
     if (!certain) return;
-    if (code == kSequenceHeader && !started) {
+    if (code == kSequenceHeaderCode && !started) {
         // Before it libmpeg2 skips everything: entering there is decoding
         // the stream.
         started = true;
@@ -61,7 +51,7 @@ void PictureCount::StartCode(int64_t offset, uint8_t code, const uint8_t* after,
     }
     // An entry starts with the headers after a run of slices: from there an
     // entered decoder reads the same bytes as one that decoded the stream.
-    if (IsSlice(code)) {
+    if (IsSliceCode(code)) {
         unitOpen = false;
     } else if (!unitOpen) {
         unitOpen = true;
@@ -70,7 +60,7 @@ void PictureCount::StartCode(int64_t offset, uint8_t code, const uint8_t* after,
         unitInForceSize = inForceSize;
     }
     Handle(offset, code);
-    if (code == kSequenceEnd) unitOpen = false;
+    if (code == kSequenceEndCode) unitOpen = false;
     if (certain && mode == Mode::kHeaders) {
         // The code starts the header that the next start code ends.
         headerCode = code;
@@ -91,10 +81,10 @@ void PictureCount::End() {
 void PictureCount::Handle(int64_t offset, uint8_t code) {
     switch (mode) {
     case Mode::kSlices:
-        if (IsSlice(code)) return;
+        if (IsSliceCode(code)) return;
         // Any other code is skipped, and slices after it are decoded into
         // the same picture.
-        if (code != kPicture && code != kSequenceHeader && code != kSequenceEnd && code != kGroup) {
+        if (code != kPictureStartCode && code != kSequenceHeaderCode && code != kSequenceEndCode && code != kGroupCode) {
             return;
         }
         FinishSlices();
@@ -103,26 +93,26 @@ void PictureCount::Handle(int64_t offset, uint8_t code) {
         break;
     case Mode::kHeaders: {
         if (offset - runStart > kLongestRun) return Uncertain();
-        const bool read = ReadHeader(offset);
+        const bool read = ParseHeader(offset);
         if (!certain) return;
         mode = Mode::kSeek;
         if (!read) break;  // the header is rejected: libmpeg2 seeks the next one
         // The state transitions mpeg2_parse_header allows; any other code
         // ends the run there, and libmpeg2 seeks the next header from it.
         const bool inPicture = state == State::kPicture || state == State::kPicture2nd;
-        if ((code == kPicture || code == kGroup) && state == State::kSequence) {
+        if ((code == kPictureStartCode || code == kGroupCode) && state == State::kSequence) {
             FinishSequence(offset);
             if (!certain) return;
-        } else if (code == kPicture && state == State::kGop) {
+        } else if (code == kPictureStartCode && state == State::kGop) {
             ResetInfo();
-        } else if (code == kFirstSlice && inPicture) {
+        } else if (code == kFirstSliceCode && inPicture) {
             // A picture is decoded only from its first slice on: where that
             // is lost, or another code comes first, it is dropped whole.
             FinishPicture();
             mode = Mode::kSlices;
             return;
-        } else if ((code == kUserData && (state == State::kSequence || state == State::kGop || inPicture)) ||
-                   (code == kExtension && (state == State::kSequence || inPicture))) {
+        } else if ((code == kUserDataCode && (state == State::kSequence || state == State::kGop || inPicture)) ||
+                   (code == kExtensionCode && (state == State::kSequence || inPicture))) {
             mode = Mode::kHeaders;
             return;
         }
@@ -133,9 +123,9 @@ void PictureCount::Handle(int64_t offset, uint8_t code) {
     }
     // mpeg2_seek_header: a sequence header, or, within a sequence, a group,
     // a picture or the sequence's end; other codes are skipped.
-    if (code == kSequenceHeader ||
-        (haveSequence && (code == kSequenceEnd || code == kGroup || code == kPicture))) {
-        if (code == kSequenceEnd) {
+    if (code == kSequenceHeaderCode ||
+        (haveSequence && (code == kSequenceEndCode || code == kGroupCode || code == kPictureStartCode))) {
+        if (code == kSequenceEndCode) {
             ShowAtEnd();
             // seek_sequence: the decoder waits for a sequence header.
             ResetInfo();
@@ -160,28 +150,31 @@ bool PictureCount::Known(size_t bytes) {
 
 // The header just ended by the start code at nextOffset, read as
 // mpeg2_parse_header's process_header does; false where libmpeg2 rejects it.
-bool PictureCount::ReadHeader(int64_t nextOffset) {
+bool PictureCount::ParseHeader(int64_t nextOffset) {
     const int64_t body = nextOffset - (headerOffset + 4);
     headerKnown = size_t(std::min<int64_t>(int64_t(headerSize), body + 3));
     const uint8_t* const b = header;
     switch (headerCode) {
-    case kPicture:
+    case kPictureStartCode: {
         // A picture header after the first field of a field picture is
         // its second field's.
         state = state != State::kSlice1st ? State::kPicture : State::kPicture2nd;
         extensions = kPictureCodingExtension;
         if (!Known(2)) return false;
+        PictureHeader picture;
+        ReadPictureHeader(b, headerKnown, &picture);
         newPicture = PictureSlot();
-        newPicture.type = (b[1] >> 3) & 7;
+        newPicture.type = picture.pictureCodingType;
         newMatrices = 0;
         return true;
-    case kExtension:
-        return ReadExtension(b);
-    case kSequenceHeader:
-        return ReadSequenceHeader(b);
-    case kGroup:
+    }
+    case kExtensionCode:
+        return ParseExtension(b);
+    case kSequenceHeaderCode:
+        return ParseSequenceHeader(b);
+    case kGroupCode:
         if (!Known(2)) return false;
-        if ((b[1] & 8) == 0) return false;  // marker bit
+        if ((b[1] & 8) == 0) return false;  // the marker bit in the time code
         state = State::kGop;
         return true;
     default:  // user data
@@ -189,12 +182,14 @@ bool PictureCount::ReadHeader(int64_t nextOffset) {
     }
 }
 
-bool PictureCount::ReadSequenceHeader(const uint8_t* b) {
+bool PictureCount::ParseSequenceHeader(const uint8_t* b) {
     if (!Known(7)) return false;
-    if ((b[6] & 0x20) == 0) return false;  // marker bit
+    SequenceHeader header;
+    ReadSequenceHeader(b, headerKnown, &header);
+    if ((b[6] & 0x20) == 0) return false;  // the marker bit after the bit rate
     Sequence& s = newSequence;
-    s.pictureWidth = uint32_t(b[0]) << 4 | b[1] >> 4;
-    s.pictureHeight = uint32_t(b[1] & 0x0F) << 8 | b[2];
+    s.pictureWidth = uint32_t(header.horizontalSizeValue);
+    s.pictureHeight = uint32_t(header.verticalSizeValue);
     if (s.pictureWidth == 0 || s.pictureHeight == 0) return false;
     s.width = (s.pictureWidth + 15) & ~15u;
     s.height = (s.pictureHeight + 15) & ~15u;
@@ -210,7 +205,7 @@ bool PictureCount::ReadSequenceHeader(const uint8_t* b) {
 
 // mpeg2_header_extension: an extension libmpeg2 does not expect where it
 // comes is ignored.
-bool PictureCount::ReadExtension(const uint8_t* b) {
+bool PictureCount::ParseExtension(const uint8_t* b) {
     if (!Known(1)) return false;
     const int bit = 1 << (b[0] >> 4);
     if ((extensions & bit) == 0) return true;
@@ -218,38 +213,44 @@ bool PictureCount::ReadExtension(const uint8_t* b) {
     switch (bit) {
     case kSequenceExtension: {
         if (!Known(6)) return false;
-        if ((b[3] & 1) == 0) return false;  // marker bit
+        SequenceExtension extension;
+        ReadSequenceExtension(b, headerKnown, &extension);
+        if ((b[3] & 1) == 0) return false;  // the marker bit after the bit rate extension
         Sequence& s = newSequence;
-        s.pictureWidth += (uint32_t(b[1]) << 13 | uint32_t(b[2]) << 5) & 0x3000;
-        s.pictureHeight += (uint32_t(b[2]) << 7) & 0x3000;
+        s.pictureWidth += uint32_t(extension.horizontalSizeExtension) << 12;
+        s.pictureHeight += uint32_t(extension.verticalSizeExtension) << 12;
         s.width = (s.pictureWidth + 15) & ~15u;
         s.height = (s.pictureHeight + 15) & ~15u;
-        s.progressive = (b[1] & 8) != 0;
+        s.progressive = extension.progressiveSequence;
         // An interlaced sequence's frames hold whole field macroblock rows.
         if (!s.progressive) s.height = (s.height + 31) & ~31u;
-        s.lowDelay = (b[5] & 0x80) != 0;
+        s.lowDelay = extension.lowDelay;
         s.chromaWidth = s.width;
         s.chromaHeight = s.height;
-        switch (b[1] & 6) {
-        case 0:  // no chroma format
-            return false;
-        case 2:  // 4:2:0
+        switch (extension.chromaFormat) {
+        case 1:  // 4:2:0
             s.chromaHeight >>= 1;
             s.chromaWidth >>= 1;
             break;
-        case 4:  // 4:2:2
+        case 2:  // 4:2:2
             s.chromaWidth >>= 1;
             break;
-        default:  // 4:4:4
+        case 3:  // 4:4:4
             break;
+        default:  // reserved
+            return false;
         }
         extensions = kSequenceDisplayExtension;
         return true;
     }
     case kSequenceDisplayExtension: {
+        SequenceDisplayExtension extension;
+        if (!ReadSequenceDisplayExtension(b, headerKnown, &extension)) {
+            Uncertain();
+            return false;
+        }
         // A colour description moves the marker bit by 3 bytes.
-        const size_t marker = (b[0] & 1) != 0 ? 5 : 2;
-        if (!Known(marker + 1)) return false;
+        const size_t marker = extension.colourDescription ? 5 : 2;
         return (b[marker] & 2) != 0;
     }
     case kQuantMatrixExtension:
@@ -272,13 +273,15 @@ bool PictureCount::ReadExtension(const uint8_t* b) {
         return true;
     }
     case kPictureCodingExtension: {
-        if (!Known(4)) return false;
-        const int structure = b[2] & 3;
-        const bool repeatFirst = (b[3] & 2) != 0;
-        const bool topFirst = (b[3] & 0x80) != 0;
+        if (!Known(5)) return false;
+        PictureCodingExtension extension;
+        ReadPictureCodingExtension(b, headerKnown, &extension);
+        const int structure = extension.pictureStructure;
+        const bool repeatFirst = extension.repeatFirstField;
+        const bool topFirst = extension.topFieldFirst;
         if (structure == 0) return false;  // reserved
-        newPicture.topFirst = structure == 1;
-        if (structure != 3) {
+        newPicture.topFirst = structure == kTopField;
+        if (structure != kFramePicture) {
             newPicture.fields = 1;
         } else if (!sequence.progressive) {
             newPicture.fields = repeatFirst ? 3 : 2;
@@ -339,7 +342,7 @@ void PictureCount::FinishSequence(int64_t nextOffset) {
 void PictureCount::FinishPicture() {
     const bool matricesBefore = matricesFromPictures;
     if (newMatrices != 0) matricesFromPictures = true;
-    const bool oldB = codingType == kBType;
+    const bool oldB = codingType == kBPicture;
     codingType = newPicture.type;
     if (state == State::kPicture) {
         CheckLoneField();
@@ -363,7 +366,7 @@ void PictureCount::FinishPicture() {
         ResetInfo();
         displaySlot = slot;
         bool showsOther = false;
-        if (codingType != kBType && !sequence.lowDelay) {
+        if (codingType != kBPicture && !sequence.lowDelay) {
             if (first) {
                 displaySlot = -1;
                 first = false;
@@ -373,8 +376,8 @@ void PictureCount::FinishPicture() {
                 showsOther = true;
             }
         }
-        SetFrameBuffer(codingType == kBType);
-        if (codingType == kIType) {
+        SetFrameBuffer(codingType == kBPicture);
+        if (codingType == kIPicture) {
             Candidate candidate;
             candidate.entry.offset = unitStart;
             candidate.entry.count = returned;
@@ -444,7 +447,7 @@ void PictureCount::FinishSlices() {
 // last reference picture is shown, unless the sequence is low-delay; the
 // plug-in returns it when a picture was decoded since the last end.
 void PictureCount::ShowAtEnd() {
-    const bool bType = codingType == kBType;
+    const bool bType = codingType == kBPicture;
     const int shown = (slot >= 2) != bType ? 2 : 0;
     ResetInfo();
     if (!sequence.lowDelay) {
@@ -466,7 +469,7 @@ void PictureCount::ShowAtEnd() {
 // mpeg2_header_state_init, as far as the count goes.
 void PictureCount::InitState() {
     sequenceStart = nextPicture;
-    codingType = kIType;
+    codingType = kIPicture;
     slot = 0;
     frameBuffers[0] = 0;
     frameBuffers[1] = 1;
@@ -486,7 +489,7 @@ void PictureCount::ResetInfo() {
 void PictureCount::Return(int shownSlot, int buffer) {
     if (!certain) return;
     const int64_t picture = contents[buffer];
-    const bool key = shownSlot >= 0 && slots[shownSlot].type == kIType;
+    const bool key = shownSlot >= 0 && slots[shownSlot].type == kIPicture;
     // A slot written before the sequence began, or before an entry's I
     // picture, holds another picture's record in a decoder entered there
     // (the end of a sequence that decoded B pictures alone, a second field

@@ -110,9 +110,9 @@ private:
     };
 
     void Handle(int64_t offset, uint8_t code);
-    bool ReadHeader(int64_t nextOffset);
-    bool ReadSequenceHeader(const uint8_t* b);
-    bool ReadExtension(const uint8_t* b);
+    bool ParseHeader(int64_t nextOffset);
+    bool ParseSequenceHeader(const uint8_t* b);
+    bool ParseExtension(const uint8_t* b);
     bool Known(size_t bytes);
     void FinishSequence(int64_t nextOffset);
     void FinishPicture();
