@@ -11,10 +11,18 @@
 // the plug-in's own rules (a picture is returned at STATE_SLICE, STATE_END
 // and STATE_INVALID_END; a second output follows a picture returned when the
 // picture decoded then repeats its first field; a sequence whose frame
-// buffers would be too large is skipped). Where libmpeg2's course depends on
-// what the model does not see (bytes of a header it reads past the header's
-// end, a header too long for its chunk buffer) the count is no longer
-// certain: it stops, and so do the entries.
+// buffers would be too large is skipped). So, as libmpeg2 takes damage: a
+// picture whose first slice (slice 1) is lost, or whose slices follow no
+// picture header, is dropped whole, not counted, and the reference pictures
+// go on without it; slices in any other order all go into their picture;
+// the slices of a picture whose header is lost go into the picture before
+// it; a lost group or repeated sequence header changes nothing, a lost
+// sequence end leaves the last reference picture to the next end; the end
+// code the host pushes after a cut ends the last picture as any end does.
+// Where libmpeg2's course depends on what the model does not see (bytes of
+// a header it reads past the header's end, a header too long for its chunk
+// buffer, a picture shown from a record left from before the sequence or an
+// entry) the count is no longer certain: it stops, and so do the entries.
 #ifndef MPEGVIDEO_HOST_INPUT_PICTURE_COUNT_H
 #define MPEGVIDEO_HOST_INPUT_PICTURE_COUNT_H
 
