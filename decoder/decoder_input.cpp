@@ -17,10 +17,7 @@ bool EndsARunOfSlices(uint32_t code) { return code == kPictureStartCode || code 
 DecoderInput::DecoderInput() : work(new uint8_t[kInitialWorkCapacity]), workCapacity(kInitialWorkCapacity) {}
 
 void DecoderInput::SetHandover(Handover wanted) {
-    if (wanted == Handover::kWholeSliceRuns && handover != wanted) {
-        runsEnd = heldFrom;
-        scanState = 0xFFFFFFFF;
-    }
+    if (wanted == Handover::kWholeSliceRuns && handover != wanted) runsEnd = heldFrom + stream.GetSize();
     handover = wanted;
 }
 
@@ -30,6 +27,7 @@ void DecoderInput::Push(const uint8_t* payload, int32_t count, int64_t timeCode)
     if (handover == Handover::kAnyBytes) {
         stream.Write(payload, count);
         stream.PushTimeCode(timeCode, count);
+        for (int32_t i = std::max(0, count - 4); i < count; ++i) scanState = scanState << 8 | payload[i];
         return;
     }
     // The start codes are noted before the bytes are stored, and dropped

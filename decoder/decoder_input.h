@@ -21,9 +21,9 @@ public:
     // Throws std::bad_alloc when the work buffer cannot be allocated.
     DecoderInput();
 
-    // What the bytes are handed over as, from the next bytes pushed on.
-    // Before a change to whole runs of slices, the bytes held must have been
-    // handed over or dropped: those pushed before were not looked at.
+    // What the bytes are handed over as, from the next bytes pushed on. At a
+    // change to whole runs of slices the bytes held, whose start codes were
+    // not looked for, may all be handed over, as they would have been.
     void SetHandover(Handover handover);
 
     // Stores count bytes and queues their time code, noting where their
@@ -71,6 +71,8 @@ private:
     int64_t heldFrom = 0;     // the first byte held
     int64_t runsEnd = 0;      // the end of the last start code that ends a run of slices
     int64_t pushedWhenDry = 0;  // the end of the bytes pushed when libmpeg2 last went dry
+    // The last bytes pushed, as the start code scan carries them over: a
+    // code may begin in one push and end in the next.
     uint32_t scanState = 0xFFFFFFFF;
     // Where each start code pushed begins, from the first of the last span
     // on: those before it are of no more use.

@@ -252,6 +252,43 @@ TEST(BandDecoding, DecodersFollowTheStreamsSequences) {
     }
 }
 
+// The decoders made for a new sequence are handed what one decoder would
+// have been: the bytes pushed before they were made, and a start code that
+// began in the bytes handed to the one before them (here the stream's end,
+// which alone releases its last picture).
+TEST(BandDecoding, DecodersOfANewSequenceAreHandedWhatCameBeforeThem) {
+    Bytes stream = Fixture("tiny_ipb_64x48.m2v");
+    const Bytes large = Fixture("mpeg2_bigsize_720x576.m2v");
+    stream.insert(stream.end(), large.begin(), large.end());
+    Bytes cutEnd = stream;
+    cutEnd.insert(cutEnd.end(), {0, 0, 1});
+    const Bytes end = {0, 0, 1, 0xB7};
+    // The end code cut across two samples, the first of them handed to one
+    // decoder; or pushed whole while one decoder still parses the stream.
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "the end code cut across samples" : "the end code pushed before the new sequence");
+        std::vector<Picture> results[2];
+        int decoders[2] = {};
+        for (const int bands : {0, 1}) {
+            MpegDecoder decoder(MakeConfig(0, 0, 25), BandSetting{bands});
+            std::vector<Picture>& pictures = results[bands];
+            if (cut) {
+                decoder.AddData(cutEnd.data(), int32_t(cutEnd.size()), 0);
+                Drain(decoder, &pictures);
+                decoder.AddData(&end[3], 1, -1);
+            } else {
+                decoder.AddData(stream.data(), int32_t(stream.size()), 0);
+                ASSERT_TRUE(Pull(decoder, &pictures));  // a picture of the first sequence
+                decoder.AddData(end.data(), int32_t(end.size()), -1);
+            }
+            Drain(decoder, &pictures);
+            decoders[bands] = decoder.Decoders().Count();
+        }
+        EXPECT_EQ(decoders[0], SequenceDecoders::CountFor(720, 576));
+        ExpectSamePictures(results[0], results[1], kWithTimes);
+    }
+}
+
 // Destroyed with bands at work in the middle of a picture, and with input
 // held: nothing leaks, nothing runs on (the sanitizer trees check).
 TEST(BandDecoding, DestroyedMidStream) {

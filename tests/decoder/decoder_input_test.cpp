@@ -97,6 +97,23 @@ TEST(DecoderInput, AnyBytesAreEveryByteHeldWithNoCodes) {
     EXPECT_EQ(input.ReleaseHeldBack(), 0);
 }
 
+// Bytes pushed before the change to whole runs of slices were not looked
+// at: they may all be handed over, and a start code they began is found
+// where it ends.
+TEST(DecoderInput, AtAChangeToSliceRunsHandsWhatCameBefore) {
+    DecoderInput input;
+    Push(input, {7, 0, 0});
+    input.Hand(3);
+    Push(input, {1, 0x01, 7, 0});
+    input.SetHandover(Handover::kWholeSliceRuns);
+    EXPECT_EQ(input.Handable(), 4);
+    Push(input, {0, 1, 0xB7});
+    EXPECT_EQ(input.Handable(), 7);
+    const InputSpan span = input.Hand(7);
+    EXPECT_EQ(Codes(span), (Positions{6}));
+    EXPECT_EQ(span.Code(0), 0xB7);
+}
+
 // A picture is charged with the bytes parsed since the one before: those
 // handed over but for what is left.
 TEST(DecoderInput, ChargesEachPictureWithTheBytesParsedSinceTheLast) {
