@@ -24,12 +24,6 @@ const uint8_t* SliceEnd(const uint8_t* at, const uint8_t* next) {
     return std::min(next, data + kStuffingKept);
 }
 
-// Where the bytes of start code i worth passing on end.
-const uint8_t* UnitEnd(const InputSpan& span, size_t i) {
-    const uint8_t* next = i + 1 < span.codeCount ? span.CodeAt(i + 1) : span.End();
-    return IsSliceCode(span.Code(i)) ? SliceEnd(span.CodeAt(i), next) : next;
-}
-
 }  // namespace
 
 BandCopies::BandCopies(int decoders, size_t size) : copies(size_t(decoders)) { Reserve(size); }
@@ -42,12 +36,20 @@ void BandCopies::Reserve(size_t size) {
     // every three bytes at most.
     const size_t most = size / 3 + 2;
     if (pieces.capacity() < most) pieces.reserve(most);
+    if (unitEnds.capacity() < most) unitEnds.reserve(most);
 }
 
-void BandCopies::AddSliceBytes(const InputSpan& span, uint32_t* sliceBytes) {
+void BandCopies::Index(const InputSpan& span, uint32_t* sliceBytes) {
+    unitEnds.clear();
     for (size_t i = 0; i < span.codeCount; ++i) {
         const uint8_t code = span.Code(i);
-        if (IsSliceCode(code)) sliceBytes[code - 1] += static_cast<uint32_t>(UnitEnd(span, i) - span.CodeAt(i));
+        const uint8_t* at = span.CodeAt(i);
+        const uint8_t* end = i + 1 < span.codeCount ? span.CodeAt(i + 1) : span.End();
+        if (IsSliceCode(code)) {
+            end = SliceEnd(at, end);
+            sliceBytes[code - 1] += static_cast<uint32_t>(end - at);
+        }
+        unitEnds.push_back(static_cast<uint32_t>(end - span.bytes));  // within the reserve
     }
 }
 
@@ -82,16 +84,11 @@ void BandCopies::Cut(const InputSpan& span, const SliceCodes* codes, int first) 
         const int code = span.Code(i);
         const bool slice = IsSliceCode(uint8_t(code));
         const uint8_t* at = span.CodeAt(i);
-        const uint8_t* end = nullptr;  // found once a decoder wants it
+        const uint8_t* end = span.bytes + unitEnds[i];
         for (int decoder = first; decoder < Count(); ++decoder) {
             const bool own = code >= codes[decoder].first && code < codes[decoder].last;
             if (slice && runOfSlices && !own) continue;
-            if (slice && !own) {
-                keep(decoder, at, at + 4);
-            } else {
-                if (end == nullptr) end = UnitEnd(span, i);
-                keep(decoder, at, end);
-            }
+            keep(decoder, at, slice && !own ? at + 4 : end);
             nextCode[decoder] = i + 1;
         }
         runOfSlices = slice;

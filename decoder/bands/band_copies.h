@@ -23,11 +23,11 @@ public:
     // Makes room for copies of `size` bytes. Throws std::bad_alloc.
     void Reserve(size_t size);
 
-    // Adds the bytes of each row's slices in `span` to sliceBytes.
-    static void AddSliceBytes(const InputSpan& span, uint32_t* sliceBytes);
-
-    // Cuts `span` into copies for decoders [first, Count()), decoder i
-    // keeping the slices of codes[i].
+    // Finds where the bytes of each start code in `span` worth passing on
+    // end, and adds the bytes of each row's slices to sliceBytes.
+    void Index(const InputSpan& span, uint32_t* sliceBytes);
+    // Cuts `span`, as indexed last, into copies for decoders [first,
+    // Count()), decoder i keeping the slices of codes[i].
     void Cut(const InputSpan& span, const SliceCodes* codes, int first);
 
     int Count() const { return static_cast<int>(copies.size()); }
@@ -46,6 +46,9 @@ private:
     };
     std::vector<Piece> pieces;
     size_t spanSize = 0;
+    // By Index: where the bytes of start code i worth passing on end, in
+    // the span.
+    std::vector<uint32_t> unitEnds;
 };
 
 #endif

@@ -139,7 +139,7 @@ void SequenceDecoders::Distribute(const InputSpan& span) {
     firstCopied = false;
     if (planned) {
         uint32_t sliceBytes[kMaxSliceRows] = {};
-        BandCopies::AddSliceBytes(span, sliceBytes);
+        copies.Index(span, sliceBytes);
         plan.Make(*sequence, sliceBytes);
         // On one band, the first decoder decodes every slice: it is given
         // the bytes themselves, as it would be alone.
