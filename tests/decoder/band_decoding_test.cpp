@@ -66,15 +66,7 @@ std::vector<Picture> DecodeWithResets(int bands, const std::vector<Sample>& samp
     return pictures;
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    const size_t shared = name.find("/shared/streams/");
-    name = shared != std::string::npos ? name.substr(shared + 16) : name.substr(name.rfind('/') + 1);
-    for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-    }
-    return name;
-}
+std::string TestName(const testing::TestParamInfo<std::string>& info) { return StreamTestName(info.param); }
 
 class BandDecodingTest : public testing::TestWithParam<std::string> {};
 

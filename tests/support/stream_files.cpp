@@ -3,6 +3,7 @@
 #include "tests/support/start_codes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,15 @@ std::string SharedStreamsDir() {
     struct stat status;
     const std::string dir = MPEGVIDEO_SHARED_STREAMS;
     return stat(dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode) ? dir : "";
+}
+
+std::string StreamTestName(const std::string& path) {
+    const size_t shared = path.find("/shared/streams/");
+    std::string name = shared != std::string::npos ? path.substr(shared + 16) : path.substr(path.rfind('/') + 1);
+    for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
 }
 
 std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes) {

@@ -20,6 +20,11 @@ std::string SharedStreamsDir();
 // as paths, in a fixed order.
 std::vector<std::string> ElementaryStreams();
 
+// A test name for the stream at path: its path within the shared
+// collection, or its file name, with every other character than a letter
+// or digit made '_'.
+std::string StreamTestName(const std::string& path);
+
 // 00 00 01 B7: libmpeg2 releases the last reference picture only on it.
 std::vector<uint8_t> WithSequenceEnd(std::vector<uint8_t> bytes);
 

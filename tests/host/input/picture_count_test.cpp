@@ -124,16 +124,7 @@ TEST_P(PictureCountTest, AgreesWithTheDecoderOnDamagedVariants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, PictureCountTest, testing::ValuesIn(ElementaryStreams()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             const size_t shared = name.find("/streams/");
-                             const size_t fixtures = name.find("/fixtures/");
-                             name = name.substr(shared != std::string::npos ? shared + 9 : fixtures + 10);
-                             for (char& c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<std::string>& info) { return StreamTestName(info.param); });
 
 TEST(PictureCount, SharedStreamsArePresent) {
     if (SharedStreamsDir().empty()) {
