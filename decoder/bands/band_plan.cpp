@@ -12,7 +12,7 @@ constexpr unsigned kMaxCutHeight = 2800;
 BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : setting(setting) {
     // The idle counts are read from the start: the first figure, which bands
     // wait for, may be in by the stream's first pictures.
-    if (readIdleCores) idleCores.reset(new IdleCores);
+    if (readIdleCores) idleCores.reset(new IdleCores(setting.Seen()));
     Restart(decoders);
 }
 
@@ -96,7 +96,7 @@ void BandPlan::StepEnds(bool pictureDone) {
     if (!timed || !pictureDone) return;
     const Cut& plan = plans[fieldPicture];
     ++picturesOnBands[plan.bands];
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count();
+    const double wall = std::chrono::duration<double>(setting.Seen().Now() - stepStart).count();
     // On one band the caller's time is all there is. With more, the work is
     // the bands' own time, by their threads' CPU clocks where there are any
     // (not on Windows: its thread times count in scheduler ticks), else by

@@ -14,6 +14,7 @@
 #include "decoder/bands/band_pace.h"
 #include "decoder/bands/band_split.h"
 #include "decoder/bands/idle_cores.h"
+#include "decoder/bands/machine.h"
 #include "decoder/libmpeg2.h"
 #include "syntax/start_codes.h"
 
@@ -21,10 +22,14 @@
 // picture cut into that many where it has the rows; or, `varying`, the
 // bytes of each handover into 1, 2, ... `count` bands in turn, as if the
 // choice changed every time. For tests and benchmarks: the plug-in always
-// chooses.
+// chooses, on the machine it runs on; tests and fuzz targets may give it
+// another `machine` to choose on (kept: it must outlive the decoder).
 struct BandSetting {
     int count = 0;
     bool varying = false;
+    Machine* machine = nullptr;
+
+    Machine& Seen() const { return machine != nullptr ? *machine : Machine::Real(); }
 };
 
 // The slice codes a decoder may be told to decode: [first, last).
@@ -72,7 +77,7 @@ public:
     // each band took, by the clock (from `start` to `end`) and on its thread
     // (`ran` seconds, negative when not known). Bands are timed each on its
     // own thread.
-    void StepBegins() { stepStart = std::chrono::steady_clock::now(); }
+    void StepBegins() { stepStart = setting.Seen().Now(); }
     void BandTimed(int band, std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end,
                    double ran);
     // The step ended; `pictureDone` when it took the slices to the picture's

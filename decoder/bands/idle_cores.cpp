@@ -1,5 +1,7 @@
 #include "decoder/bands/idle_cores.h"
 
+#include "decoder/bands/machine.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #elif defined(__linux__)
@@ -9,16 +11,16 @@
 #include <cstring>
 #endif
 
-IdleCores::IdleCores() {
-    known = Read(&last);
-    lastRead = std::chrono::steady_clock::now();
+IdleCores::IdleCores(Machine& machine) : machine(machine) {
+    known = machine.ReadCoreTimes(&last);
+    lastRead = machine.Now();
 }
 
 double IdleCores::Sample() {
-    const auto time = std::chrono::steady_clock::now();
+    const auto time = machine.Now();
     if (!known || time - lastRead < kLeastWhile) return -1;
     Times now;
-    if (!Read(&now)) return -1;
+    if (!machine.ReadCoreTimes(&now)) return -1;
     const Times before = last;
     last = now;
     const bool fresh = time - lastRead <= kMostWhile;

@@ -8,9 +8,23 @@
 #include <chrono>
 #include <cstdint>
 
+class Machine;
+
 class IdleCores {
 public:
-    IdleCores();
+    // Idle and total time of the process's cores together, in the system's
+    // units, and how many cores they are (on Windows, the system's times of
+    // all its cores stand for those of the process).
+    struct Times {
+        uint64_t idle = 0;
+        uint64_t total = 0;
+        int cores = 0;
+    };
+    // The system's times now; false where there are none to read.
+    static bool Read(Times* times);
+
+    // Reads the times `machine` gives (kept: it must outlive this).
+    explicit IdleCores(Machine& machine);
     // The idle cores, summed, over the while since the last reading, when
     // that while is between kLeastWhile (the system counts in ticks of
     // 10 ms or more) and kMostWhile; negative otherwise, and when there
@@ -25,16 +39,7 @@ private:
     // A figure over a longer while tells of cores idle long ago, such as
     // those of decoders started together that were still starting.
     static constexpr std::chrono::milliseconds kMostWhile{100};
-    // Idle and total time of the process's cores together, in the system's
-    // units, and how many cores they are (on Windows, the system's times of
-    // all its cores stand for those of the process).
-    struct Times {
-        uint64_t idle = 0;
-        uint64_t total = 0;
-        int cores = 0;
-    };
-    static bool Read(Times* times);
-
+    Machine& machine;
     Times last;
     std::chrono::steady_clock::time_point lastRead;
     bool known = false;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <new>
 
-#include "decoder/bands/thread_cpu_time.h"
 
 namespace {
 
@@ -16,15 +15,15 @@ bool SameSequence(const mpeg2_sequence_t& a, const mpeg2_sequence_t& b) {
 
 }  // namespace
 
-int SequenceDecoders::CountFor(int width, int height) {
+int SequenceDecoders::CountFor(int width, int height, Machine& machine) {
     const int64_t macroblocks = ((int64_t{width} + 15) / 16) * ((int64_t{height} + 15) / 16);
     const int64_t useful = std::max<int64_t>(1, macroblocks / BandPlan::kMacroblocksPerBand);
-    return static_cast<int>(std::min<int64_t>({WorkerPool::UsableCores(), kMaxBands, useful}));
+    return static_cast<int>(std::min<int64_t>({machine.UsableCores(), kMaxBands, useful}));
 }
 
 SequenceDecoders::SequenceDecoders(BandSetting setting)
     : setting(setting),
-      mayGrow(setting.count == 0 && WorkerPool::UsableCores() > 1),
+      mayGrow(setting.count == 0 && setting.Seen().UsableCores() > 1),
       plan(setting, mayGrow, std::clamp(setting.count, 1, kMaxBands)) {
     std::vector<Decoder> made;
     const int wanted = std::clamp(setting.count, 1, kMaxBands);
@@ -73,11 +72,12 @@ void SequenceDecoders::ParseBand(void* context, int band) {
 
 void SequenceDecoders::DecodeBand(void* context, int band) {
     auto* self = static_cast<SequenceDecoders*>(context);
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
+    Machine& machine = self->setting.Seen();
+    const auto start = machine.Now();
+    const double cpuStart = machine.ThreadCpuSeconds();
     ParseBand(context, band);
-    const double cpuEnd = ThreadCpuSeconds();
-    const auto end = std::chrono::steady_clock::now();
+    const double cpuEnd = machine.ThreadCpuSeconds();
+    const auto end = machine.Now();
     self->plan.BandTimed(band, start, end, cpuStart < 0 || cpuEnd < 0 ? -1 : cpuEnd - cpuStart);
 }
 
@@ -162,7 +162,7 @@ void SequenceDecoders::FollowSequence(const InputSpan& rest) {
     const mpeg2_sequence_t sequence = *Info()->sequence;
     plan.NewSequence();
     if (setting.count != 0) return;
-    const int wanted = CountFor(int(sequence.width), int(sequence.height));
+    const int wanted = CountFor(int(sequence.width), int(sequence.height), setting.Seen());
     if (wanted == Count()) return;
     // The decoders are at the start code after the sequence's header: new
     // ones are given the header up to there, then the rest of the span.

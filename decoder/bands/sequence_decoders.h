@@ -32,9 +32,9 @@ public:
     static constexpr int kMaxBands = ::kMaxBands;
 
     // How many decoders a sequence of pictures this large gets: one per core
-    // the process may run on, up to kMaxBands, one per
+    // the process may run on (on `machine`), up to kMaxBands, one per
     // BandPlan::kMacroblocksPerBand.
-    static int CountFor(int width, int height);
+    static int CountFor(int width, int height, Machine& machine = Machine::Real());
 
     // Throws std::bad_alloc, holding nothing, when a decoder cannot be made.
     explicit SequenceDecoders(BandSetting setting = {});

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "decoder/bands/idle_cores.h"
+#include "decoder/bands/machine.h"
 #include "decoder/bands/worker_pool.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // The system counts in ticks of 10 ms or more: too short a while tells
 // nothing, and one too long tells of long ago and starts afresh.
 TEST(IdleCores, ReadsTheIdleCoresOverARecentWhile) {
-    IdleCores idle;
+    IdleCores idle(Machine::Real());
     EXPECT_LT(idle.Sample(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LT(idle.Sample(), 0);
