@@ -1,5 +1,6 @@
-// The host's commands. Each returns the process exit code: 0, 1 for a bad
-// input or output, 2 when the plug-in cannot be loaded.
+// The host's commands. Each returns the process exit code: 0, or 1 when
+// the run fails (an input, an output or the plug-in); a command line the
+// host does not take exits 2 before any command runs.
 #ifndef MPEGVIDEO_HOST_COMMANDS_H
 #define MPEGVIDEO_HOST_COMMANDS_H
 
@@ -8,8 +9,8 @@
 
 #include "host/input/input_reader.h"
 
-constexpr int kExitInput = 1;
-constexpr int kExitPlugin = 2;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 struct DecodeOptions {
     std::string input;

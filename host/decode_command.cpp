@@ -101,7 +101,7 @@ int RunDecode(const DecodeOptions& options) {
     for (const std::string& output : {options.y4m, options.contactSheet}) {
         if (!output.empty() && IsSameFile(output, options.input)) {
             Complain("cannot write " + output + ": it is the input file");
-            return kExitInput;
+            return kExitFailure;
         }
     }
     Setup setup;
@@ -117,12 +117,12 @@ int RunDecode(const DecodeOptions& options) {
     Sinks sinks;
     if (!MakeSinks(options, c.format, &sinks, &error)) {
         Complain(error);
-        return kExitInput;
+        return kExitFailure;
     }
     DecoderHandle handle = setup.decoder->createDecoder(&c.config, 0);
     if (handle == nullptr) {
         Complain("the plug-in could not create a decoder");
-        return kExitPlugin;
+        return kExitFailure;
     }
     PictureRange start;
     start.count = options.frames;
@@ -132,7 +132,7 @@ int RunDecode(const DecodeOptions& options) {
         if (!SeekToStart(*setup.decoder, handle, *setup.reader, setup.lead, start.time, &error)) {
             setup.decoder->destroyDecoder(handle);
             Complain("cannot start at " + StartText(options.start) + ": " + error);
-            return kExitInput;
+            return kExitFailure;
         }
     }
     DecodeTally tally;
@@ -147,7 +147,7 @@ int RunDecode(const DecodeOptions& options) {
     for (auto& sink : sinks) written = written && sink->Commit(&error);
     if (!written) {
         Complain(error);
-        return kExitInput;
+        return kExitFailure;
     }
     if (options.quiet) return 0;
     const double seconds = tally.decoderSeconds;

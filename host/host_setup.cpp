@@ -14,13 +14,13 @@ int LoadDecoder(const std::string& plugin, Setup* setup) {
                                          &error);
     if (setup->library == nullptr) {
         Complain(error);
-        return kExitPlugin;
+        return kExitFailure;
     }
     setup->decoder = setup->library->Find("MP2V");
     if (setup->decoder == nullptr) setup->decoder = setup->library->Find("MP1V");
     if (setup->decoder == nullptr) {
         Complain("the plug-in offers no MPEG video decoder");
-        return kExitPlugin;
+        return kExitFailure;
     }
     return 0;
 }
@@ -30,12 +30,12 @@ int OpenAndSearch(const DecodeOptions& options, Setup* setup) {
     setup->reader = OpenInput(options.input, options.stream, options.sampleSize, &error);
     if (setup->reader == nullptr) {
         Complain(error);
-        return kExitInput;
+        return kExitFailure;
     }
     if (!FindFirstSequence(*setup->reader, &setup->lead)) {
         Complain("no MPEG-1/2 video sequence header in " + InputName(options.input) +
                  (setup->reader->HasTimes() ? " (" + setup->reader->Chosen() + ")" : ""));
-        return kExitInput;
+        return kExitFailure;
     }
     return 0;
 }

@@ -1,9 +1,6 @@
 // mpegvideo-host: runs the plug-in on real files, as a media application
 // would. See the usage text below.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -11,19 +8,16 @@
 #include <io.h>
 #endif
 
-#include "host/commands.h"
+#include "host/command_line.h"
 #include "host/interruption.h"
-#include "host/time_text.h"
 
 namespace {
 
 // The Windows build has no media module: no containers, so no stream to
-// choose, and no PNG writers. Its help and its checks leave them out.
+// choose, and no PNG writers. Its help leaves them out.
 #ifdef _WIN32
-constexpr bool kMedia = false;
 #define MEDIA_ONLY(text) ""
 #else
-constexpr bool kMedia = true;
 #define MEDIA_ONLY(text) text
 #endif
 
@@ -39,24 +33,29 @@ const char kUsage[] =
     "\n"
 #ifdef _WIN32
     "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv); this build\n"
-    "reads no program or transport streams. FILE may be a pipe, and - is\n"
-    "standard input. The plug-in defaults to the one beside this program.\n"
+    "reads no program streams, transport streams or MXF files. FILE may be a\n"
+    "pipe, and - is standard input. The plug-in defaults to the one beside this\n"
+    "program.\n"
 #else
     "FILE is an MPEG-1/2 video elementary stream (.m1v .m2v .mpv), or a program\n"
-    "or transport stream (.mpg .vob .ts .m2ts), of which libavformat's best\n"
-    "MPEG-1/2 video stream is decoded unless STREAM chooses another: --stream N\n"
-    "(the stream's index, as probe lists them), --pid PID or --program N\n"
-    "(transport streams). FILE may be a pipe or a FIFO, and - is standard input.\n"
-    "The plug-in defaults to the one beside this program.\n"
+    "stream, transport stream or MXF file (.mpg .vob .ts .m2ts .mxf), of which\n"
+    "libavformat's best MPEG-1/2 video stream is decoded unless STREAM chooses\n"
+    "another: --stream N (the stream's index, as probe lists them), --pid PID or\n"
+    "--program N (transport streams). FILE may be a pipe or a FIFO, and - is\n"
+    "standard input. The plug-in defaults to the one beside this program.\n"
 #endif
     "\n"
+    "Options and FILE come in any order; -- ends the options. A long option takes\n"
+    "its value as --start 12 or --start=12; short options bundle (-qo -).\n"
     "Options:\n"
     "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
-    "  --framemd5               print ffmpeg's framemd5 lines on standard output\n"
-    "  --md5                    print one MD5 of all pictures on standard output,\n"
-    "                           as dav1d's md5 output\n"
+    "  --framemd5 [-]           print ffmpeg's framemd5 lines on standard output\n"
+    "  --md5 [-]                print one MD5 of all pictures on standard output,\n"
+    "                           as dav1d's md5 output; the - after either is that\n"
+    "                           output, not FILE, unless no other FILE is given\n"
     MEDIA_ONLY("  --png DIR                write one PNG per picture into DIR\n"
-               "  --contact-sheet OUT.png  write a sheet of thumbnails with their times\n")
+               "  --contact-sheet OUT.png|-\n"
+               "                           write a sheet of thumbnails with their times\n")
     "  --start TIME             seek to the key frame before TIME (seconds, or\n"
 #ifdef _WIN32
     "                           h:mm:ss.mmm, counted from the stream's first\n"
@@ -78,126 +77,45 @@ const char kUsage[] =
     "  --plugin PATH            load this plug-in\n"
     "  -h, --help               print this help\n"
     "  --version                print the version, the plug-in's path and\n"
-    "                           libmpeg2's version\n";
+    "                           libmpeg2's version\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the run succeeded\n"
+    "  1  the run failed: a missing or unreadable file, no video, video that is not\n"
+    "     MPEG-1/2, a --start the input cannot seek to, an output that cannot be\n"
+    "     written, a plug-in that does not load or lacks its export\n"
+    "  2  a command line the host does not take (nothing is run)\n";
 
 // One line that names the problem: the whole usage would bury it.
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "mpegvideo-host: %s; see mpegvideo-host --help\n", problem.c_str());
-    return kExitInput;
-}
-
-bool IsHelp(const std::string& argument) {
-    return argument == "-h" || argument == "--help" || argument == "help";
-}
-
-bool IsOption(const char* argument) { return argument[0] == '-' && argument[1] != 0; }
-
-// A whole number 0 or more, decimal or 0x hexadecimal.
-bool Number(const char* text, long long* value) {
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtoll(text, &end, 0);
-    return end != text && *end == 0 && errno == 0 && *value >= 0;
+    return kExitUsage;
 }
 
 int Run(int argc, char** argv) {
-    if (argc < 2) return Usage("a command is needed");
-    const std::string command = argv[1];
-    for (int i = 1; i < argc; ++i) {
-        if (IsHelp(argv[i])) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+    CommandLine line;
+    if (const std::string problem = ParseCommandLine(argc, argv, &line); !problem.empty()) {
+        return Usage(problem);
     }
-    if (command != "list" && command != "probe" && command != "decode" && command != "--version") {
-        return Usage("unknown command " + command);
+    if (line.command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    DecodeOptions options;
-    for (int i = 2; i < argc; ++i) {
-        const std::string argument = argv[i];
-        // An option's value is never the next option: "--png --framemd5"
-        // lacks its folder.
-        auto value = [&]() -> const char* {
-            return i + 1 < argc && !IsOption(argv[i + 1]) ? argv[++i] : nullptr;
-        };
-        const char* v = nullptr;
-        long long number = 0;
-        if (argument == "--plugin") {
-            if ((v = value()) == nullptr) return Usage("--plugin needs a path");
-            options.plugin = v;
-        } else if (argument == "-o") {
-            if ((v = value()) == nullptr) return Usage("-o needs a file or -");
-            options.y4m = v;
-        } else if (argument == "--framemd5") {
-            options.frameMd5 = true;
-        } else if (argument == "--md5") {
-            options.md5 = true;
-        } else if (!kMedia && (argument == "--png" || argument == "--contact-sheet")) {
-            return Usage("this build writes no PNG pictures: " + argument + " is not there");
-        } else if (!kMedia &&
-                   (argument == "--stream" || argument == "--pid" || argument == "--program")) {
-            return Usage("this build reads elementary streams alone: " + argument +
-                          " is not there");
-        } else if (argument == "--png") {
-            if ((v = value()) == nullptr) return Usage("--png needs a folder");
-            options.pngDirectory = v;
-        } else if (argument == "--contact-sheet") {
-            if ((v = value()) == nullptr) return Usage("--contact-sheet needs a file");
-            options.contactSheet = v;
-        } else if (argument == "--stream" || argument == "--pid" || argument == "--program") {
-            if ((v = value()) == nullptr || !Number(v, &number)) {
-                return Usage(argument + " needs a number");
-            }
-            // A PID has 13 bits; stream indices and program numbers 16.
-            const long long limit = argument == "--pid" ? 0x1FFF : 65535;
-            if (number > limit) {
-                return Usage(argument + " " + v + " is out of range (0 to " +
-                              std::to_string(limit) + ")");
-            }
-            int& choice = argument == "--stream" ? options.stream.index
-                          : argument == "--pid"  ? options.stream.pid
-                                                 : options.stream.program;
-            choice = int(number);
-        } else if (argument == "--start") {
-            if ((v = value()) == nullptr || !ParseTime(v, &options.start)) {
-                return Usage("--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)");
-            }
-        } else if (argument == "--frames") {
-            if ((v = value()) == nullptr || !Number(v, &number) || number < 1) {
-                return Usage("--frames takes a number of pictures, 1 or more");
-            }
-            options.frames = number;
-        } else if (argument == "--sample-size") {
-            if ((v = value()) == nullptr || !Number(v, &number) || number < 1 || number > 64 << 20) {
-                return Usage("--sample-size takes 1 to 67108864 bytes");
-            }
-            options.sampleSize = int(number);
-        } else if (argument == "-q" || argument == "--quiet") {
-            options.quiet = true;
-        } else if (IsOption(argv[i])) {
-            return Usage("unknown option " + argument);
-        } else if (options.input.empty()) {
-            options.input = argument;
-        } else {
-            return Usage("one input file only");
-        }
-    }
+    const DecodeOptions& options = line.options;
     if ((options.stream.index >= 0) + (options.stream.pid >= 0) + (options.stream.program >= 0) > 1) {
         return Usage("choose the stream one way: --stream, --pid or --program");
     }
-    if ((options.y4m == "-") + options.frameMd5 + options.md5 > 1) {
-        return Usage("-o -, --framemd5 and --md5 all write to standard output: choose one");
+    if ((options.y4m == "-") + (options.contactSheet == "-") + options.frameMd5 + options.md5 > 1) {
+        return Usage("-o -, --contact-sheet -, --framemd5 and --md5 all write to standard output: "
+                     "choose one");
     }
-    if (command == "--version") {
-        if (!options.input.empty()) return Usage("--version takes no file");
-        return RunVersion(options.plugin);
-    }
-    if (command == "list") {
+    if (line.command == "version") return RunVersion(options.plugin);
+    if (line.command == "list") {
         if (!options.input.empty()) return Usage("list takes no file");
         return RunList(options.plugin);
     }
     if (options.input.empty()) return Usage("a FILE is needed");
-    if (command == "probe") {
+    if (line.command == "probe") {
         if (options.start >= 0) return Usage("--start is for decode");
         if (options.frames >= 0) return Usage("--frames is for decode");
         return RunProbe(options);

@@ -300,18 +300,18 @@ TEST_F(HostTest, ErrorsExitWithTheirCodeAndLeaveNoOutput) {
         {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " -o '" + dir +
              "/missing/out.y4m'",
          1, "out.y4m: No such file or directory"},
-        {"frobnicate", 1, "unknown command frobnicate"},
+        {"frobnicate", 2, "unknown command frobnicate"},
         {"decode '" + FixturePath("tiny_ipb_64x48.m2v") + "' -o '" + out + "' --plugin '" + dir +
              "/none.so'",
-         2, "cannot load"},
-        {"list --plugin '" + std::string(MPEGVIDEO_NO_EXPORT_PATH) + "'", 2,
+         1, "cannot load"},
+        {"list --plugin '" + std::string(MPEGVIDEO_NO_EXPORT_PATH) + "'", 1,
          "does not export GetDecoderInfoArray"},
-        {"decode", 1, "a FILE is needed"},
+        {"decode", 2, "a FILE is needed"},
         {"decode -", 1, "standard input is neither an MPEG video elementary stream nor a container"},
-        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --start 1:75 -o '" + out + "'", 1,
+        {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --start 1:75 -o '" + out + "'", 2,
          "--start takes seconds"},
         {"decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --start 1:2:3:4 -o '" + out + "'",
-         1, "--start takes seconds"},
+         2, "--start takes seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -401,7 +401,7 @@ TEST_F(HostTest, Md5IsOneDigestOfEveryPicture) {
                                "\n");
     }
     const HostRun both = Host("decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --md5 --framemd5");
-    EXPECT_EQ(both.code, 1);
+    EXPECT_EQ(both.code, 2);
     EXPECT_NE(both.err.find("choose one"), std::string::npos) << both.err;
 }
 
@@ -472,29 +472,82 @@ TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
         {"decode " + input + " --frob", "unknown option --frob"},
         {"decode " + input + " " + input, "one input file only"},
         {"decode " + input + " --md5 --framemd5",
-         "-o -, --framemd5 and --md5 all write to standard output: choose one"},
+         "-o -, --contact-sheet -, --framemd5 and --md5 all write to standard output: choose one"},
+        {"decode " + input + " --contact-sheet - -o -",
+         "-o -, --contact-sheet -, --framemd5 and --md5 all write to standard output: choose one"},
         {"probe " + input + " --start 1", "--start is for decode"},
+        {"decode " + input + " -qo", "-o needs a file or -"},
+        {"decode " + input + " --start=", "--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
+        {"decode " + input + " --quiet=yes", "--quiet takes no value"},
+        {"decode " + input + " --frob=1", "unknown option --frob"},
+        {"decode " + input + " -qx", "unknown option -x"},
+        {"decode " + input + " --framemd5=sums.txt",
+         "--framemd5 writes to standard output: its one output is -"},
+        {"decode " + input + " --png -", "--png writes a folder of pictures, not standard output"},
+        // After --, an option's name is a FILE.
+        {"decode -- " + input + " --framemd5", "one input file only"},
+        {"--version list", "--version takes no command or file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const HostRun run = Host("cd '" + dir + "' && '" + MPEGVIDEO_HOST_PATH + "' " + c.arguments,
                                  "/dev/null", Stdin::kFile, false);
-        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.err, "mpegvideo-host: " + std::string(c.says) + "; see mpegvideo-host --help\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(Exists(dir + "/--framemd5"));
     }
 }
 
+// Help wins over whatever else the command line holds, and names MXF and
+// the exit codes.
 TEST_F(HostTest, HelpIsUsageOnStandardOutput) {
-    for (const char* arguments : {"--help", "decode --help", "probe -h"}) {
+    for (const char* arguments : {"--help", "decode --help", "probe -h", "help", "decode -qh",
+                                  "decode -o --help", "decode --frob --help"}) {
         SCOPED_TRACE(arguments);
         const HostRun run = Host(arguments);
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out.substr(0, 6), "Usage:");
-        EXPECT_NE(run.out.find("libavformat's best\nMPEG-1/2 video stream is decoded"),
-                  std::string::npos);
+        EXPECT_NE(run.out.find("or MXF file"), std::string::npos);
+        EXPECT_NE(run.out.find("Exit status:\n  0 "), std::string::npos);
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// getopt_long's forms of an option give the run of its plain form: a value
+// after "=", bundled short options, "-" as framemd5's and md5's output (and
+// as FILE only where no other is given), options after FILE or before it.
+TEST_F(HostTest, OptionFormsGiveThePlainFormsRun) {
+    const std::string tiny = Quoted(FixturePath("tiny_ipb_64x48.m2v"));
+    const std::string ts = Quoted(FixturePath("ts_ipb_176x144.ts"));
+    struct Case {
+        std::string form;
+        std::string plain;
+    };
+    const std::vector<Case> cases = {
+        {"decode --start=0.3 --frames=2 " + ts + " --framemd5",
+         "decode " + ts + " --start 0.3 --frames 2 --framemd5"},
+        {"decode -qo - " + tiny, "decode " + tiny + " -q -o -"},
+        {"decode " + tiny + " -qo-", "decode " + tiny + " -q -o -"},
+        {"decode " + tiny + " --framemd5 -", "decode " + tiny + " --framemd5"},
+        {"decode " + tiny + " --md5=-", "decode " + tiny + " --md5"},
+        {"decode --md5 - " + tiny, "decode " + tiny + " --md5"},
+        {"decode --framemd5 -", "decode - --framemd5"},  // standard input is the stream
+        {"decode - --framemd5 -", "decode - --framemd5"},
+        {"decode --framemd5 -- " + tiny, "decode " + tiny + " --framemd5"},
+        {"decode " + tiny + " -q --contact-sheet -",
+         "decode " + tiny + " -q --contact-sheet " + Quoted(dir + "/sheet.png") + " && cat " +
+             Quoted(dir + "/sheet.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const std::string host = std::string("'") + MPEGVIDEO_HOST_PATH + "' ";
+        const HostRun plain = Host(host + c.plain, FixturePath("tiny_ipb_64x48.m2v"), Stdin::kFile, false);
+        ASSERT_EQ(plain.code, 0) << plain.err;
+        ASSERT_FALSE(plain.out.empty());
+        const HostRun form = Host(c.form, FixturePath("tiny_ipb_64x48.m2v"));
+        EXPECT_EQ(form.code, 0) << form.err;
+        EXPECT_EQ(form.out, plain.out);
     }
 }
 

@@ -1,0 +1,280 @@
+#include "host/command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/time_text.h"
+
+namespace {
+
+// The Windows build has no media module: no containers, so no stream to
+// choose, and no PNG writers.
+#ifdef _WIN32
+constexpr bool kMedia = false;
+#else
+constexpr bool kMedia = true;
+#endif
+constexpr const char* kNoPictures = "writes no PNG pictures";
+constexpr const char* kNoContainers = "reads elementary streams alone";
+
+// Options without a short name have ids from 256, past every character.
+enum Id : int {
+    kOutput = 'o',
+    kQuiet = 'q',
+    kHelp = 'h',
+    kPlugin = 256,
+    kFrameMd5,
+    kMd5,
+    kPng,
+    kContactSheet,
+    kStream,
+    kPid,
+    kProgram,
+    kStart,
+    kFrames,
+    kSampleSize,
+    kVersion,
+};
+
+struct Spec {
+    const char* name;    // the long name, else null
+    int id;              // the short name where there is one
+    int argument;        // no_argument, required_argument or optional_argument
+    const char* value;   // what a missing or wrong value is told
+    const char* absent = nullptr;  // why a build without the media module lacks it
+};
+
+// Adding an option is a line here and its case in Take() below.
+const Spec kOptions[] = {
+    {nullptr, kOutput, required_argument, "needs a file or -"},
+    {"framemd5", kFrameMd5, optional_argument, "writes to standard output: its one output is -"},
+    {"md5", kMd5, optional_argument, "writes to standard output: its one output is -"},
+    {"png", kPng, required_argument, "needs a folder", kNoPictures},
+    {"contact-sheet", kContactSheet, required_argument, "needs a file or -", kNoPictures},
+    {"stream", kStream, required_argument, "needs a number", kNoContainers},
+    {"pid", kPid, required_argument, "needs a number", kNoContainers},
+    {"program", kProgram, required_argument, "needs a number", kNoContainers},
+    {"start", kStart, required_argument, "takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
+    {"frames", kFrames, required_argument, "takes a number of pictures, 1 or more"},
+    {"sample-size", kSampleSize, required_argument, "takes 1 to 67108864 bytes"},
+    {"quiet", kQuiet, no_argument, nullptr},
+    {"plugin", kPlugin, required_argument, "needs a path"},
+    {"help", kHelp, no_argument, nullptr},
+    {"version", kVersion, no_argument, nullptr},
+};
+
+const Spec* Find(int id) {
+    for (const Spec& spec : kOptions) {
+        if (spec.id == id) return &spec;
+    }
+    return nullptr;
+}
+
+std::string NameOf(const Spec& spec) {
+    return spec.name != nullptr ? std::string("--") + spec.name : std::string("-") + char(spec.id);
+}
+
+// A whole number 0 or more, decimal or 0x hexadecimal.
+bool Number(const char* text, long long* value) {
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtoll(text, &end, 0);
+    return end != text && *end == 0 && errno == 0 && *value >= 0;
+}
+
+class Parser {
+public:
+    Parser(int argc, char** argv, CommandLine* line) : argc(argc), argv(argv), line(line) {}
+
+    std::string Run() {
+        std::string shorts = "-:";  // operands in order; ':' for a missing value
+        std::vector<option> longs;
+        for (const Spec& spec : kOptions) {
+            if (spec.id < 256) {
+                shorts += char(spec.id);
+                if (spec.argument != no_argument) shorts += ':';
+                if (spec.argument == optional_argument) shorts += ':';
+            }
+            if (spec.name != nullptr) longs.push_back({spec.name, spec.argument, nullptr, spec.id});
+        }
+        longs.push_back({nullptr, 0, nullptr, 0});
+        opterr = 0;
+        for (int c; (c = getopt_long(argc, argv, shorts.c_str(), longs.data(), nullptr)) != -1;) {
+            if (c == 1) {
+                operands.push_back(optarg);
+            } else if (c == ':' || c == '?') {
+                Refused();
+            } else {
+                Take(*Find(c));
+            }
+        }
+        for (int i = optind; i < argc; ++i) operands.push_back(argv[i]);  // after "--"
+        Operands();
+        if (help) line->command = "help";
+        return help ? std::string() : problem;
+    }
+
+private:
+    void Note(const std::string& text) {
+        if (problem.empty()) problem = text;
+    }
+
+    // An unknown option, a value missing, or one given to an option that
+    // takes none (which glibc returns as '?', mingw-w64 as ':').
+    void Refused() {
+        const std::string word = argv[optind - 1];
+        if (const Spec* spec = Find(optopt); spec != nullptr) {
+            Note(NameOf(*spec) + " " +
+                 (spec->argument == no_argument ? "takes no value" : spec->value));
+        } else if (optopt != 0) {
+            Note(std::string("unknown option -") + char(optopt));
+        } else {
+            Note("unknown option " + word.substr(0, word.find('=')));
+        }
+    }
+
+    // The option's value; null where it lacks one. A value of its own
+    // word is never an option ("--png --framemd5" lacks its folder): that
+    // word is read again as the option it is.
+    const char* Value(const Spec& spec) {
+        const bool ownWord = optarg == argv[optind - 1];
+        if (optarg != nullptr && ownWord && optarg[0] == '-' && optarg[1] != 0) {
+            --optind;
+            optarg = nullptr;
+        }
+        if (optarg == nullptr) Note(NameOf(spec) + " " + spec.value);
+        return optarg;
+    }
+
+    // "--framemd5 -" and "--framemd5=-": its output, standard output, and
+    // no other. A "-" after it names standard input only when no other
+    // FILE is given.
+    bool ToStandardOutput(const Spec& spec) {
+        if (optarg != nullptr) {
+            if (std::strcmp(optarg, "-") != 0) Note(NameOf(spec) + " " + spec.value);
+        } else if (optind < argc && std::strcmp(argv[optind], "-") == 0) {
+            ++optind;
+            dashTaken = true;
+        }
+        return true;
+    }
+
+    void Take(const Spec& spec) {
+        if (!kMedia && spec.absent != nullptr) {
+            Note(std::string("this build ") + spec.absent + ": " + NameOf(spec) + " is not there");
+            if (spec.argument == required_argument && optarg == argv[optind - 1]) --optind;
+            return;
+        }
+        DecodeOptions& options = line->options;
+        const char* v = nullptr;
+        long long number = 0;
+        switch (spec.id) {
+        case kOutput:
+            if ((v = Value(spec)) != nullptr) options.y4m = v;
+            break;
+        case kFrameMd5:
+            options.frameMd5 = ToStandardOutput(spec);
+            break;
+        case kMd5:
+            options.md5 = ToStandardOutput(spec);
+            break;
+        case kPng:
+            if ((v = Value(spec)) == nullptr) break;
+            if (std::strcmp(v, "-") == 0) {
+                Note("--png writes a folder of pictures, not standard output");
+            }
+            options.pngDirectory = v;
+            break;
+        case kContactSheet:
+            if ((v = Value(spec)) != nullptr) options.contactSheet = v;
+            break;
+        case kStream:
+        case kPid:
+        case kProgram: {
+            if ((v = Value(spec)) == nullptr) break;
+            if (!Number(v, &number)) {
+                Note(NameOf(spec) + " " + spec.value);
+                break;
+            }
+            // A PID has 13 bits; stream indices and program numbers 16.
+            const long long limit = spec.id == kPid ? 0x1FFF : 65535;
+            if (number > limit) {
+                Note(NameOf(spec) + " " + v + " is out of range (0 to " + std::to_string(limit) +
+                     ")");
+            }
+            int& choice = spec.id == kStream ? options.stream.index
+                          : spec.id == kPid  ? options.stream.pid
+                                             : options.stream.program;
+            choice = int(number);
+            break;
+        }
+        case kStart:
+            if ((v = Value(spec)) != nullptr && !ParseTime(v, &options.start)) {
+                Note(NameOf(spec) + " " + spec.value);
+            }
+            break;
+        case kFrames:
+            if ((v = Value(spec)) != nullptr && (!Number(v, &number) || number < 1)) {
+                Note(NameOf(spec) + " " + spec.value);
+            }
+            options.frames = number;
+            break;
+        case kSampleSize:
+            if ((v = Value(spec)) != nullptr &&
+                (!Number(v, &number) || number < 1 || number > 64 << 20)) {
+                Note(NameOf(spec) + " " + spec.value);
+            }
+            options.sampleSize = int(number);
+            break;
+        case kQuiet:
+            options.quiet = true;
+            break;
+        case kPlugin:
+            if ((v = Value(spec)) != nullptr) options.plugin = v;
+            break;
+        case kHelp:
+            help = true;
+            break;
+        case kVersion:
+            version = true;
+            break;
+        }
+    }
+
+    // COMMAND FILE, or no operand after --version.
+    void Operands() {
+        if (!operands.empty() && operands[0] == "help") help = true;
+        if (version) {
+            line->command = "version";
+            if (!operands.empty()) Note("--version takes no command or file");
+            return;
+        }
+        if (operands.empty()) return Note("a command is needed");
+        line->command = operands[0];
+        if (line->command != "list" && line->command != "probe" && line->command != "decode") {
+            return Note("unknown command " + line->command);
+        }
+        if (operands.size() > 2) return Note("one input file only");
+        if (operands.size() == 2) line->options.input = operands[1];
+        if (line->options.input.empty() && dashTaken) line->options.input = "-";
+    }
+
+    int argc;
+    char** argv;
+    CommandLine* line;
+    std::vector<std::string> operands;
+    std::string problem;
+    bool help = false;
+    bool version = false;
+    bool dashTaken = false;  // a "-" after --framemd5 or --md5
+};
+
+}  // namespace
+
+std::string ParseCommandLine(int argc, char** argv, CommandLine* line) {
+    return Parser(argc, argv, line).Run();
+}
