@@ -6,6 +6,7 @@
 #include "host/count_text.h"
 #include "host/decode_loop.h"
 #include "host/host_setup.h"
+#include "host/interruption.h"
 #include "host/output/output_file.h"
 #include "host/seek_to_start.h"
 #include "host/silenced_output.h"
@@ -52,24 +53,61 @@ Configuration Configure(const Setup& setup, bool probe) {
     return c;
 }
 
-bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, Sinks* sinks,
+// The outputs, and where each one's pictures go as they come: standard
+// output, a FIFO or a device ("" for one that appears only when the run
+// succeeds, or is written only at its end).
+struct Outputs {
+    Sinks sinks;
+    std::vector<std::string> streamedTo;
+};
+
+bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, Outputs* outputs,
                std::string* error) {
-    auto add = [&](std::unique_ptr<PictureSink> sink, const char* unsupported) {
+    auto add = [&](std::unique_ptr<PictureSink> sink, const char* unsupported,
+                   const std::string& streamedTo) {
         if (sink == nullptr && error->empty()) *error = unsupported;
         if (sink == nullptr) return false;
-        sinks->push_back(std::move(sink));
+        outputs->sinks.push_back(std::move(sink));
+        outputs->streamedTo.push_back(streamedTo);
         return true;
     };
-    if (!options.y4m.empty() && !add(MakeY4mSink(options.y4m, format, error), "")) return false;
-    if (options.frameMd5) add(MakeFrameMd5Sink(format), "");
-    if (options.md5) add(MakeMd5Sink(), "");
+    const std::string y4mPlace = options.y4m == "-"              ? "standard output"
+                                 : WritesInPlace(options.y4m) ? options.y4m
+                                                              : "";
+    if (!options.y4m.empty() && !add(MakeY4mSink(options.y4m, format, error), "", y4mPlace)) {
+        return false;
+    }
+    if (options.frameMd5) add(MakeFrameMd5Sink(format), "", "standard output");
+    if (options.md5) add(MakeMd5Sink(), "", "");
     if (!options.pngDirectory.empty() &&
-        !add(MakePngSink(options.pngDirectory, error), "this build writes no PNG pictures")) {
+        !add(MakePngSink(options.pngDirectory, error), "this build writes no PNG pictures", "")) {
         return false;
     }
     return options.contactSheet.empty() ||
            add(MakeContactSheetSink(options.contactSheet, format, error),
-               "this build writes no contact sheets");
+               "this build writes no contact sheets", "");
+}
+
+// "interrupted by SIGINT: 1442 pictures went to standard output; no other
+// output written", or "interrupted by SIGTERM after 57 pictures; no output
+// written".
+std::string InterruptedText(const Outputs& outputs, const DecodeTally& tally) {
+    std::string streamed;
+    size_t others = 0;
+    for (size_t i = 0; i < outputs.sinks.size(); ++i) {
+        if (outputs.streamedTo[i].empty()) {
+            ++others;
+            continue;
+        }
+        const int64_t taken = i < tally.taken.size() ? tally.taken[i] : 0;
+        streamed += (streamed.empty() ? ": " : ", ") + CountText(taken, "picture") + " went to " +
+                    outputs.streamedTo[i];
+    }
+    const std::string signal = std::string("interrupted by ") + SignalName(Interruption());
+    if (streamed.empty()) {
+        return signal + " after " + CountText(tally.pictures, "picture") + "; no output written";
+    }
+    return signal + streamed + (others > 0 ? "; no other output written" : "");
 }
 
 // "decoding stream 1 (PID 0x101, program 2): MPEG-2 720x576, 25.000 fps"
@@ -114,8 +152,9 @@ int RunDecode(const DecodeOptions& options) {
         Configure(setup, !toStdout && !options.frameMd5 && !options.md5 && !options.quiet);
     if (!options.quiet) SayWhatIsDecoded(setup, c);
     std::string error;
-    Sinks sinks;
-    if (!MakeSinks(options, c.format, &sinks, &error)) {
+    Outputs outputs;
+    const Sinks& sinks = outputs.sinks;
+    if (!MakeSinks(options, c.format, &outputs, &error)) {
         Complain(error);
         return kExitFailure;
     }
@@ -144,6 +183,10 @@ int RunDecode(const DecodeOptions& options) {
         written = false;
     }
     for (auto& sink : sinks) written = written && sink->Finish(&error);
+    if (Interruption() != 0) {
+        Complain(InterruptedText(outputs, tally));
+        return kExitFailure;
+    }
     for (auto& sink : sinks) written = written && sink->Commit(&error);
     if (!written) {
         Complain(error);

@@ -38,6 +38,7 @@ private:
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                const PictureRange& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
                bool quiet, DecodeTally* tally, std::string* error) {
+    tally->taken.assign(sinks.size(), 0);
     RepeatCounter repeats;
     ProgressBar progress(!quiet);
     bool failed = false;
@@ -64,13 +65,14 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
             tally->repeats += repeat;
             tally->keyFrames += frame->keyFrame;
             tally->covered += frame->duration;
-            for (const auto& sink : sinks) {
-                if (!sink->Add(*frame, tally->pictures, error)) {
+            for (size_t i = 0; i < sinks.size(); ++i) {
+                if (!sinks[i]->Add(*frame, tally->pictures, error)) {
                     failed = true;
                     break;
                 }
+                ++tally->taken[i];
             }
-            ++tally->pictures;
+            if (!failed) ++tally->pictures;
         }
     };
     auto push = [&](const std::vector<uint8_t>& bytes, int64_t timeCode) {
@@ -97,9 +99,5 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
     }
     if (!failed && !done() && Interruption() == 0) push({0x00, 0x00, 0x01, kSequenceEndCode}, -1);
     progress.Finish();
-    if (Interruption() != 0) {
-        *error = "interrupted; no output written";
-        return false;
-    }
-    return !failed;
+    return !failed && Interruption() == 0;
 }

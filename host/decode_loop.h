@@ -22,6 +22,7 @@ struct DecodeTally {
     int64_t covered = 0;         // the pictures' durations, 100 ns units
     double decoderSeconds = 0;   // spent in the plug-in's putData and getFrame
     int64_t beforeStart = 0;     // pictures decoded before --start, not written
+    std::vector<int64_t> taken;  // the pictures each sink took, in the sinks' order
 };
 
 // Which pictures are written: after a seek (--start), those from the first
@@ -39,7 +40,8 @@ struct PictureRange {
 // input's start time (a raw stream starts at 0, as players start one).
 // Once the count is written, nothing more is pushed. A progress bar shows
 // on a terminal unless quiet.
-// False, with the reason, when a sink fails or the run is interrupted.
+// False when a sink fails, with the reason in *error, or when the run is
+// interrupted (Interruption() names the signal).
 bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& reader, Lead& lead,
                const PictureRange& start, const std::vector<std::unique_ptr<PictureSink>>& sinks,
                bool quiet, DecodeTally* tally, std::string* error);

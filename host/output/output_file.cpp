@@ -61,14 +61,13 @@ bool OutputFile::Open(const std::string& name, std::string* error) {
         return true;
     }
     target = FollowLinks(path);
-    struct stat status;
-    const bool exists = stat(target.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) {
-        // A device or a FIFO: its reader wants the bytes, not a new file.
+    if (WritesInPlace(target)) {
         file = std::fopen(target.c_str(), "wb");
         if (file == nullptr) return Fail(error, errno);
         return true;
     }
+    struct stat status;
+    const bool exists = stat(target.c_str(), &status) == 0;
     temporary = target + ".partial";
     file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
@@ -113,6 +112,13 @@ bool OutputFile::Fail(std::string* error, int code) {
 OutputFile::~OutputFile() {
     if (file != nullptr && file != stdout) std::fclose(file);
     if (!temporary.empty()) std::remove(temporary.c_str());
+}
+
+bool WritesInPlace(const std::string& path) {
+    if (path == "-") return true;
+    // A device or a FIFO: its reader wants the bytes, not a new file.
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

@@ -37,6 +37,10 @@ private:
     int writeError = 0;
 };
 
+// True where Open(path) writes straight into what is there: standard
+// output, a device or a FIFO; what was written there stays when a run fails.
+bool WritesInPlace(const std::string& path);
+
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
 

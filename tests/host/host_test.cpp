@@ -1,6 +1,7 @@
 // mpegvideo-host run as a user runs it, on the project's fixtures.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -608,23 +609,47 @@ TEST_F(HostTest, OutputGoesWhereThePathLeads) {
     EXPECT_EQ(Slurp(copy), Slurp(input));
 }
 
-// SIGINT and SIGTERM leave no partial outputs. The run is held at a known
-// point: its fourth PNG is a FIFO nobody reads.
+// Every signal that ends the program leaves no partial outputs, and the
+// message says what was written: the pictures that went to standard output
+// (all of them there, flushed), or nothing. The run is held at a known
+// point: its fourth PNG is a FIFO nobody reads, opened after the fourth
+// framemd5 line is out. A signal ignored from the start (nohup's SIGHUP)
+// stays ignored: that run goes on once the FIFO is read.
 TEST_F(HostTest, InterruptedRunsLeaveNoDebris) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        bool frameMd5;
+        const char* says;  // null: ignored
+    };
+    const std::vector<Case> cases = {
+        {SIGINT, false, "interrupted by SIGINT after 3 pictures; no output written\n"},
+        {SIGTERM, true,
+         "interrupted by SIGTERM: 4 pictures went to standard output; no other output written\n"},
+        {SIGHUP, false, "interrupted by SIGHUP after 3 pictures; no output written\n"},
+        {SIGPIPE, true,
+         "interrupted by SIGPIPE: 4 pictures went to standard output; no other output written\n"},
+        {SIGQUIT, true,
+         "interrupted by SIGQUIT: 4 pictures went to standard output; no other output written\n"},
+        {SIGHUP, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says != nullptr ? c.says : "ignored");
         const std::string out = dir + "/out.y4m", pictures = dir + "/pictures";
+        const std::string stdoutPath = dir + "/stdout", stderrPath = dir + "/stderr";
         ASSERT_EQ(mkdir(pictures.c_str(), 0777), 0);
         ASSERT_EQ(mkfifo((pictures + "/000003.png").c_str(), 0600), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
+            dup2(open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            dup2(open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            signal(SIGPIPE, SIG_DFL);
+            if (c.says == nullptr) signal(c.signal, SIG_IGN);
+            const rlimit noCore = {0, 0};  // SIGQUIT dumps none
+            setrlimit(RLIMIT_CORE, &noCore);
             execl(MPEGVIDEO_HOST_PATH, MPEGVIDEO_HOST_PATH, "decode",
                   FixturePath("tiny_ipb_64x48.m2v").c_str(), "-o", out.c_str(), "--png",
-                  pictures.c_str(), static_cast<char*>(nullptr));
+                  pictures.c_str(), c.frameMd5 ? "--framemd5" : "-q", static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int wait = 0; wait < 1000 && !Exists(pictures + "/000002.png.partial"); ++wait) {
@@ -632,16 +657,47 @@ TEST_F(HostTest, InterruptedRunsLeaveNoDebris) {
         }
         ASSERT_TRUE(Exists(out + ".partial"));
         usleep(50000);  // into the FIFO's open
-        kill(child, signal);
+        kill(child, c.signal);
         int status = 0;
+        if (c.says == nullptr) {
+            usleep(50000);
+            // Still held at the FIFO, which a run that ended never opens.
+            ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << status;
+            EXPECT_FALSE(Slurp(pictures + "/000003.png").empty());
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_TRUE(Exists(out));
+            EXPECT_EQ(ParseFrameMd5(Slurp(stdoutPath)).size(), 6u);
+            ASSERT_EQ(std::system(("rm -rf '" + pictures + "' '" + out + "'").c_str()), 0);
+            continue;
+        }
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_FALSE(Exists(out + ".partial"));
         EXPECT_FALSE(Exists(out));
         EXPECT_FALSE(Exists(pictures + "/000000.png.partial"));
         EXPECT_FALSE(Exists(pictures + "/000000.png"));
+        const std::string err = Slurp(stderrPath);
+        EXPECT_EQ(err.substr(err.find("mpegvideo-host: ") + 16), c.says) << err;
+        EXPECT_EQ(ParseFrameMd5(Slurp(stdoutPath)).size(), c.frameMd5 ? 4u : 0u);
         ASSERT_EQ(std::system(("rm -rf '" + pictures + "'").c_str()), 0);
     }
+}
+
+// A reader of standard output that goes away ends the run by SIGPIPE, as
+// in any pipeline, and the outputs written beside it do not appear.
+TEST_F(HostTest, AReaderThatGoesAwayLeavesNoDebris) {
+    const std::string sheet = dir + "/sheet.png", status = dir + "/status";
+    const HostRun run = Host("{ '" + std::string(MPEGVIDEO_HOST_PATH) + "' decode " +
+                                 Quoted(FixturePath("demo_352x288.m2v")) + " -o - --contact-sheet " +
+                                 Quoted(sheet) + "; echo $? >" + Quoted(status) + "; } | head -c 1",
+                             "/dev/null", Stdin::kFile, false);
+    EXPECT_EQ(Slurp(status), std::to_string(128 + SIGPIPE) + "\n");
+    EXPECT_EQ(run.out, "Y");
+    EXPECT_NE(run.err.find("interrupted by SIGPIPE: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" went to standard output; no other output written\n"), std::string::npos);
+    EXPECT_FALSE(Exists(sheet));
+    EXPECT_FALSE(Exists(sheet + ".partial"));
 }
 
 // A raw stream starts at 0, and its pictures follow one frame apart.
