@@ -66,8 +66,6 @@ bool OutputFile::Open(const std::string& name, std::string* error) {
         if (file == nullptr) return Fail(error, errno);
         return true;
     }
-    struct stat status;
-    const bool exists = stat(target.c_str(), &status) == 0;
     temporary = target + ".partial";
     file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
@@ -76,7 +74,8 @@ bool OutputFile::Open(const std::string& name, std::string* error) {
         return Fail(error, code);
     }
 #ifndef _WIN32
-    if (exists) fchmod(fileno(file), status.st_mode & 07777);  // the replaced file's permissions
+    struct stat status;  // of the file replaced, whose permissions it keeps
+    if (stat(target.c_str(), &status) == 0) fchmod(fileno(file), status.st_mode & 07777);
 #endif
     return true;
 }
