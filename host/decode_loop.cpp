@@ -95,7 +95,7 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
         }
         push(packet.bytes, first && packet.timeCode < 0 ? reader.StartTime() : packet.timeCode);
         first = false;
-        progress.Update(tally->pictures, reader.Progress());
+        progress.Update(tally->pictures, tally->covered, reader.Progress());
     }
     if (!failed && !done() && Interruption() == 0) push({0x00, 0x00, 0x01, kSequenceEndCode}, -1);
     progress.Finish();

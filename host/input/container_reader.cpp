@@ -169,7 +169,7 @@ public:
 
     double Progress() const override {
         const int64_t size = avio_size(format->pb);
-        if (size <= 0) return 0;
+        if (size <= 0) return -1;
         const double done = double(avio_tell(format->pb)) / double(size);
         return done > 1 ? 1 : done;
     }

@@ -23,7 +23,7 @@ public:
 
     double Progress() const override {
         const int64_t size = input->Size();
-        return size > 0 ? double(input->Position()) / double(size) : 1.0;
+        return size > 0 ? double(input->Position()) / double(size) : -1;
     }
 
     // A seek enters at an I picture shown at or before the time: the

@@ -31,7 +31,8 @@ public:
     virtual ~InputReader() = default;
     // The next sample; false at the end of the input.
     virtual bool Next(InputPacket* packet) = 0;
-    // How much of the input has been read, 0 to 1.
+    // How much of the input has been read, 0 to 1, by its bytes; -1 when
+    // its size is not known (a pipe).
     virtual double Progress() const = 0;
     virtual ContainerFacts Facts() const { return {}; }
     // False for a raw stream, whose samples carry no times.

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -698,6 +700,76 @@ TEST_F(HostTest, AReaderThatGoesAwayLeavesNoDebris) {
     EXPECT_NE(run.err.find(" went to standard output; no other output written\n"), std::string::npos);
     EXPECT_FALSE(Exists(sheet));
     EXPECT_FALSE(Exists(sheet + ".partial"));
+}
+
+// What a shell command writes on a terminal: its standard error and
+// output, unless it sends them elsewhere.
+std::string OnATerminal(const std::string& command) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string text;
+    if (child < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(terminal);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+// The progress line on a terminal: the share of the bytes read where the
+// input has a size, else no bar and no share; the pictures and the seconds
+// of video so far in both; never with -q, nor where standard error is not
+// the terminal. A pause in the input lets a line be drawn mid-run.
+TEST_F(HostTest, ProgressShowsOnATerminalAsTheInputAllows) {
+    const std::string host = std::string("'") + MPEGVIDEO_HOST_PATH + "' decode ";
+    const std::string raw = Quoted(FixturePath("mpeg2_ipb_176x144.m2v"));  // 25 fps, no repeats
+    const std::string ts = Quoted(FixturePath("ts_ipb_176x144.ts"));
+    const std::string paused = "{ head -c 30000; sleep 0.3; cat; } <";
+    struct Case {
+        std::string command;
+        bool bar;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {host + raw + " --sample-size 10000 --framemd5 >/dev/null", true, true},
+        {paused + raw + " | " + host + "- --sample-size 1000 --framemd5 >/dev/null", false, true},
+        {"cat " + ts + " | " + host + "- --framemd5 >/dev/null", false, true},
+        {host + raw + " -q --framemd5 >/dev/null", false, false},
+        {host + raw + " --framemd5 >/dev/null 2>" + Quoted(dir + "/err"), false, false},
+    };
+    const std::regex line("\r(\\[[#.]{30}\\] +([0-9]+)%  )?([0-9]+) pictures?, ([0-9.]+) s of video, "
+                          "[0-9]+ pictures/s");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string text = OnATerminal(c.command);
+        std::vector<std::smatch> drawn;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
+             ++it) {
+            drawn.push_back(*it);
+        }
+        EXPECT_EQ(text.find('%') != std::string::npos, c.bar) << text;
+        if (!c.drawn) {
+            EXPECT_TRUE(drawn.empty()) << text;
+            EXPECT_EQ(text.find('\r') == std::string::npos || text.find("\r\n") == text.find('\r'),
+                      true);
+            continue;
+        }
+        ASSERT_FALSE(drawn.empty()) << text;
+        if (c.bar) {
+            // The first sample of 10000 bytes of 60444.
+            EXPECT_EQ(drawn.front()[2].str(), "17") << text;
+        }
+        if (c.command.rfind("{", 0) == 0) {
+            // After the pause: pictures decoded, 40 ms of video each.
+            const std::smatch& last = drawn.back();
+            ASSERT_GT(std::stoi(last[3].str()), 0) << text;
+            EXPECT_NEAR(std::stod(last[4].str()), std::stoi(last[3].str()) * 0.04, 1e-9) << text;
+        }
+    }
 }
 
 // A raw stream starts at 0, and its pictures follow one frame apart.
