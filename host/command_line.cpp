@@ -24,6 +24,7 @@ constexpr const char* kNoContainers = "reads elementary streams alone";
 // Options without a short name have ids from 256, past every character.
 enum Id : int {
     kOutput = 'o',
+    kDuration = 't',
     kQuiet = 'q',
     kHelp = 'h',
     kPlugin = 256,
@@ -35,6 +36,7 @@ enum Id : int {
     kPid,
     kProgram,
     kStart,
+    kTo,
     kFrames,
     kSampleSize,
     kVersion,
@@ -59,6 +61,9 @@ const Spec kOptions[] = {
     {"pid", kPid, required_argument, "needs a number", kNoContainers},
     {"program", kProgram, required_argument, "needs a number", kNoContainers},
     {"start", kStart, required_argument, "takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
+    {nullptr, kDuration, required_argument,
+     "takes a duration above 0: seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
+    {"to", kTo, required_argument, "takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
     {"frames", kFrames, required_argument, "takes a number of pictures, 1 or more"},
     {"sample-size", kSampleSize, required_argument, "takes 1 to 67108864 bytes"},
     {"quiet", kQuiet, no_argument, nullptr},
@@ -214,6 +219,17 @@ private:
         }
         case kStart:
             if ((v = Value(spec)) != nullptr && !ParseTime(v, &options.start)) {
+                Note(NameOf(spec) + " " + spec.value);
+            }
+            break;
+        case kDuration:
+            if ((v = Value(spec)) != nullptr &&
+                (!ParseTime(v, &options.duration) || options.duration <= 0)) {
+                Note(NameOf(spec) + " " + spec.value);
+            }
+            break;
+        case kTo:
+            if ((v = Value(spec)) != nullptr && !ParseTime(v, &options.to)) {
                 Note(NameOf(spec) + " " + spec.value);
             }
             break;

@@ -23,6 +23,8 @@ struct DecodeOptions {
     int sampleSize = 16384;
     int64_t frames = -1;       // --frames: how many pictures are written; -1 for all
     int64_t start = -1;        // --start, 100 ns units from the input's start; -1 for none
+    int64_t to = -1;           // --to, as --start counts; -1 for none
+    int64_t duration = -1;     // -t, 100 ns units after --start, else the input's start; -1: none
     std::string plugin;
     bool quiet = false;        // nothing on standard error but errors, and no probe
 };

@@ -1,5 +1,6 @@
 // decode: configures the decoder and the outputs, runs the loop, and makes
 // the outputs appear only when every one of them is complete.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -132,6 +133,14 @@ std::string StartText(int64_t start) {
     return text;
 }
 
+// "from 12.500 s on", "before 20.000 s", "from 12.500 s to 20.000 s":
+// where pictures were looked for.
+std::string RangeText(const DecodeOptions& options, int64_t to) {
+    if (options.start < 0) return "before " + StartText(to);
+    if (options.to < 0 && options.duration < 0) return "from " + StartText(options.start) + " on";
+    return "from " + StartText(options.start) + " to " + StartText(to);
+}
+
 }  // namespace
 
 int RunDecode(const DecodeOptions& options) {
@@ -163,12 +172,20 @@ int RunDecode(const DecodeOptions& options) {
         Complain("the plug-in could not create a decoder");
         return kExitFailure;
     }
+    const int64_t origin = setup.reader->StartTime();
     PictureRange start;
     start.count = options.frames;
-    if (options.start >= 0) {
+    if (options.to >= 0) start.to = origin + options.to;
+    if (options.duration >= 0) {
+        start.to = origin + std::max<int64_t>(options.start, 0) + options.duration;
+    }
+    // An input that cannot seek (a pipe) is decoded from its start, as
+    // ffmpeg does, and the pictures before the time left out: the full
+    // decode's pictures and times.
+    if (options.start >= 0) start.from = origin + options.start;
+    if (options.start >= 0 && setup.reader->CanSeek()) {
         start.sought = true;
-        start.time = setup.reader->StartTime() + options.start;
-        if (!SeekToStart(*setup.decoder, handle, *setup.reader, setup.lead, start.time, &error)) {
+        if (!SeekToStart(*setup.decoder, handle, *setup.reader, setup.lead, start.from, &error)) {
             setup.decoder->destroyDecoder(handle);
             Complain("cannot start at " + StartText(options.start) + ": " + error);
             return kExitFailure;
@@ -178,8 +195,8 @@ int RunDecode(const DecodeOptions& options) {
     bool written = DecodeAll(*setup.decoder, handle, *setup.reader, setup.lead, start, sinks,
                              options.quiet, &tally, &error);
     setup.decoder->destroyDecoder(handle);
-    if (written && start.sought && tally.pictures == 0) {
-        error = "the input has no pictures from " + StartText(options.start) + " on";
+    if (written && tally.pictures == 0 && (options.start >= 0 || start.to != INT64_MAX)) {
+        error = "the input has no pictures " + RangeText(options, start.to - origin);
         written = false;
     }
     for (auto& sink : sinks) written = written && sink->Finish(&error);
@@ -199,9 +216,10 @@ int RunDecode(const DecodeOptions& options) {
                  CountText(tally.repeats, "repeat").c_str(),
                  CountText(tally.keyFrames, "key frame").c_str(), tally.covered / 1e7, seconds,
                  seconds > 0 ? tally.pictures / seconds : 0.0);
-    if (start.sought) {
-        std::fprintf(stderr, "%s decoded from the seek before %s, not written\n",
+    if (options.start >= 0) {
+        std::fprintf(stderr, "%s decoded %s %s, not written\n",
                      CountText(tally.beforeStart, "picture").c_str(),
+                     start.sought ? "from the seek before" : "before",
                      StartText(options.start).c_str());
     }
     return 0;

@@ -47,7 +47,8 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
     // leave them out itself.
     bool keyFrameSeen = !start.sought || reader.EntersAtKeyFrames();
 
-    auto done = [&] { return start.count >= 0 && tally->pictures >= start.count; };
+    bool ended = false;  // a picture at or after start.to came
+    auto done = [&] { return ended || (start.count >= 0 && tally->pictures >= start.count); };
     auto drain = [&] {
         while (!failed && !done()) {
             const DecodedFrame* frame;
@@ -58,9 +59,13 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
             if (frame == nullptr) break;
             const bool repeat = repeats.IsRepeat(*frame);
             keyFrameSeen = keyFrameSeen || frame->keyFrame;
-            if (!keyFrameSeen || (start.sought && frame->presentationTime < start.time)) {
+            if (!keyFrameSeen || frame->presentationTime < start.from) {
                 ++tally->beforeStart;
                 continue;
+            }
+            if (frame->presentationTime >= start.to) {
+                ended = true;
+                break;
             }
             tally->repeats += repeat;
             tally->keyFrames += frame->keyFrame;

@@ -25,13 +25,14 @@ struct DecodeTally {
     std::vector<int64_t> taken;  // the pictures each sink took, in the sinks' order
 };
 
-// Which pictures are written: after a seek (--start), those from the first
-// key frame on whose times are at or after the time sought; with a count
-// (--frames), that many of them.
+// Which pictures are written: those whose times are in [from, to), after a
+// seek (--start) from the first key frame on; with a count (--frames), that
+// many of them at most. The first picture at or after `to` ends the run.
 struct PictureRange {
-    bool sought = false;
-    int64_t time = 0;    // 100 ns units
-    int64_t count = -1;  // -1 for all
+    bool sought = false;             // the input was sought to the key frame before `from`
+    int64_t from = INT64_MIN;        // 100 ns units
+    int64_t to = INT64_MAX;
+    int64_t count = -1;              // -1 for all
 };
 
 // Decodes the lead's packets, then the rest of the input, and hands the

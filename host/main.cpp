@@ -1,5 +1,6 @@
 // mpegvideo-host: runs the plug-in on real files, as a media application
 // would. See the usage text below.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -66,8 +67,14 @@ const char kUsage[] =
     "                           its first picture) and write the pictures from\n"
 #endif
     "                           TIME on; a raw elementary stream's pictures are\n"
-    "                           counted from its start to find them; a pipe cannot\n"
-    "                           seek\n"
+    "                           counted from its start to find them; an input that\n"
+    "                           cannot seek (a pipe) is decoded from its start, and\n"
+    "                           the pictures before TIME are not written\n"
+    "  --to TIME                write no picture from TIME on (counted as --start\n"
+    "                           counts), as ffmpeg's -to\n"
+    "  -t DURATION              write no picture from DURATION after --start on\n"
+    "                           (else after the time --start counts from), as\n"
+    "                           ffmpeg's -t\n"
     "  --frames N               stop after N pictures\n"
     "  --sample-size N          push an elementary stream in samples of N bytes\n"
     "                           (default 16384)\n"
@@ -109,6 +116,12 @@ int Run(int argc, char** argv) {
         return Usage("-o -, --contact-sheet -, --framemd5 and --md5 all write to standard output: "
                      "choose one");
     }
+    if (options.duration >= 0 && options.to >= 0) {
+        return Usage("-t and --to both say where the run ends: choose one");
+    }
+    if (options.start >= 0 && options.to >= 0 && options.to <= options.start) {
+        return Usage("--to must come after --start");
+    }
     if (line.command == "version") return RunVersion(options.plugin);
     if (line.command == "list") {
         if (!options.input.empty()) return Usage("list takes no file");
@@ -118,6 +131,8 @@ int Run(int argc, char** argv) {
     if (line.command == "probe") {
         if (options.start >= 0) return Usage("--start is for decode");
         if (options.frames >= 0) return Usage("--frames is for decode");
+        if (options.duration >= 0) return Usage("-t is for decode");
+        if (options.to >= 0) return Usage("--to is for decode");
         return RunProbe(options);
     }
     return RunDecode(options);

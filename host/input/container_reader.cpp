@@ -218,6 +218,8 @@ public:
     // an index, which libavformat then seeks by its bit rate, and stamps
     // the packets there as if that were exact): it is decoded from its
     // start.
+    bool CanSeek() const override { return (format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0; }
+
     bool Seek(int64_t time, const SequenceTraits&, std::string* error) override {
         if ((format->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0) {
             *error = input->Name() + " cannot seek";

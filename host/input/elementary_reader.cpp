@@ -35,10 +35,11 @@ public:
     // the first sample from there carries the time of the first picture the
     // decoder will return, on the frame grid the plug-in stamps the whole
     // stream on (its frame duration in whole 100 ns units).
+    bool CanSeek() const override { return input->CanSeek(); }
+
     bool Seek(int64_t time, const SequenceTraits& traits, std::string* error) override {
         if (!input->CanSeek()) {
-            *error = input->Name() + " cannot seek, and a raw stream is entered where the count "
-                                     "of its pictures from its start gives";
+            *error = input->Name() + " cannot seek";
             return false;
         }
         const Rate rate = traits.frameRate;

@@ -48,6 +48,9 @@ public:
     // first sample pushed (after opening or seeking) when it carries none:
     // a raw stream starts at 0, as players start one.
     virtual int64_t StartTime() const = 0;
+    // False where Seek() cannot go (a pipe): --start then decodes the
+    // input from its start and leaves out the pictures before its time.
+    virtual bool CanSeek() const = 0;
     // To the I picture shown last at or before time (in a raw stream, as
     // the count of its pictures from its start times them), so that
     // Next() goes on from there; false, with the reason in *error, when the

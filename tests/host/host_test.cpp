@@ -479,6 +479,11 @@ TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
         {"decode " + input + " --contact-sheet - -o -",
          "-o -, --contact-sheet -, --framemd5 and --md5 all write to standard output: choose one"},
         {"probe " + input + " --start 1", "--start is for decode"},
+        {"probe " + input + " -t 1", "-t is for decode"},
+        {"decode " + input + " -t 0", "-t takes a duration above 0: seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
+        {"decode " + input + " --to 1:75", "--to takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
+        {"decode " + input + " -t 1 --to 2", "-t and --to both say where the run ends: choose one"},
+        {"decode " + input + " --start 0.5 --to 0.5", "--to must come after --start"},
         {"decode " + input + " -qo", "-o needs a file or -"},
         {"decode " + input + " --start=", "--start takes seconds (12.5) or h:mm:ss.mmm (0:00:12.500)"},
         {"decode " + input + " --quiet=yes", "--quiet takes no value"},
@@ -1182,6 +1187,69 @@ TEST_F(StartCheck, StreamsThatChangeSizeOrRate) {
     }
 }
 
+// An input that cannot seek is decoded from its start and the pictures
+// before --start left out, as ffmpeg does: the full decode's pictures from
+// the time on, times and repeats included, and standard error counts those
+// left out. -t and --to end the run where ffmpeg's do: the pictures written
+// are the full decode's in [start, end), piped or not, with --frames
+// beside them.
+TEST_F(HostTest, StartOnAPipeAndTheEndsAreTheFullDecodesPictures) {
+    struct Case {
+        std::string file;
+        Stdin how;
+        std::string options;
+        int64_t from;  // 100 ns units after the container's start
+        int64_t to;
+        size_t most = SIZE_MAX;
+    };
+    const std::string raw = FixturePath("mpeg2_ipb_176x144.m2v");
+    const std::string pulldown = FixturePath("m2v_pulldown32_patched_bff_first.m2v");
+    const std::string ts = FixturePath("ts_ipb_176x144.ts");
+    const std::vector<Case> cases = {
+        {Generated("cbr_176x144.m2v"), Stdin::kPipe, "--start 2", 20000000, INT64_MAX},
+        {pulldown, Stdin::kPipe, "--start 0.5", 5000000, INT64_MAX},
+        {ts, Stdin::kPipe, "--start 0.6", 6000000, INT64_MAX},
+        {raw, Stdin::kFile, "--to 0.5", INT64_MIN, 5000000},
+        {raw, Stdin::kFile, "--start 0.3 -t 0.2", 3000000, 5000000},
+        {raw, Stdin::kPipe, "--start=0.3 --to=0.5", 3000000, 5000000},
+        {pulldown, Stdin::kFile, "-t 0.5", INT64_MIN, 5000000},
+        {ts, Stdin::kFile, "-t 0.4", INT64_MIN, 4000000},
+        {ts, Stdin::kFile, "--start 0.3 --to 0.6", 3000000, 6000000},
+        {ts, Stdin::kPipe, "--start 0.3 -t 0.4 --frames 3", 3000000, 7000000, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " " + c.options + (c.how == Stdin::kPipe ? " piped" : ""));
+        const HostRun full = Host("decode " + Quoted(c.file) + " --framemd5");
+        ASSERT_EQ(full.code, 0) << full.err;
+        const int64_t origin = c.file == ts ? ContainerStartTime(c.file) : 0;
+        std::vector<Md5Line> expected;
+        size_t before = 0;
+        for (const Md5Line& line : ParseFrameMd5(full.out)) {
+            if (line.pts - origin < c.from) ++before;
+            if (line.pts - origin >= c.from && line.pts - origin < c.to && expected.size() < c.most) {
+                expected.push_back(line);
+            }
+        }
+        ASSERT_FALSE(expected.empty());
+        const HostRun run =
+            Host("decode " + (c.how == Stdin::kPipe ? std::string("-") : Quoted(c.file)) +
+                     " --framemd5 " + c.options,
+                 c.file, c.how);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].pts, expected[i].pts) << i;
+            EXPECT_EQ(lines[i].duration, expected[i].duration) << i;
+            EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+        }
+        if (c.how == Stdin::kPipe && c.from != INT64_MIN) {
+            EXPECT_NE(run.err.find(std::to_string(before) + " pictures decoded before "),
+                      std::string::npos) << run.err;
+        }
+    }
+}
+
 TEST_F(HostTest, StartSaysWhyItCannotStart) {
     struct Case {
         std::string file;
@@ -1190,11 +1258,13 @@ TEST_F(HostTest, StartSaysWhyItCannotStart) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {Generated("cbr_176x144.m2v"), Stdin::kPipe, "0.5",
-         "cannot start at 0.500 s: standard input cannot seek"},
-        {FixturePath("ts_ipb_176x144.ts"), Stdin::kPipe, "0.5",
-         "cannot start at 0.500 s: standard input cannot seek"},
         {FixturePath("ts_ipb_176x144.ts"), Stdin::kFile, "5", "has no pictures from 5.000 s on"},
+        {FixturePath("ts_ipb_176x144.ts"), Stdin::kPipe, "5", "has no pictures from 5.000 s on"},
+        // Between two pictures 40 ms apart.
+        {FixturePath("mpeg2_ipb_176x144.m2v"), Stdin::kFile, "0.31 --to 0.315",
+         "has no pictures from 0.310 s to 0.315 s\n"},
+        {FixturePath("mpeg2_ipb_176x144.m2v"), Stdin::kFile, "0.31 -t 0.005",
+         "has no pictures from 0.310 s to 0.315 s\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " --start " + c.start);
