@@ -62,10 +62,13 @@ test-$(1): compile-$(1)
 endef
 $(foreach tree,$(TREES),$(eval $(call TREE_RULES,$(tree))))
 
-test: test-build test-build-i386 test-build-asan test-build-win32 test-build-tsan
+# It ends with one line: what its trees skipped, and why.
+TESTED_TREES := build build-i386 build-asan build-win32 build-tsan
+test: $(addprefix test-,$(TESTED_TREES))
 ifdef CI
 	@$(MAKE) --no-print-directory test-build-fuzz FUZZ_SECONDS=30
 endif
+	@scripts/skipped-tests $(TESTED_TREES)
 
 demo: compile-build
 	@scripts/demo

@@ -5,7 +5,7 @@
 set -euo pipefail
 host=$1 stream=$2
 if [ ! -f "$stream" ]; then
-  echo "skipped: $stream is absent (the shared stream collection is not beside the project)"
+  echo "skipped: the shared stream collection (../shared/streams) is absent; it holds $stream"
   exit 0
 fi
 log=$(mktemp)
