@@ -48,6 +48,7 @@ const char kUsage[] =
     "\n"
     "Options and FILE come in any order; -- ends the options. A long option takes\n"
     "its value as --start 12 or --start=12; short options bundle (-qo -).\n"
+    "\n"
     "Options:\n"
     "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
     "  --framemd5 [-]           print ffmpeg's framemd5 lines on standard output\n"
