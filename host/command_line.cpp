@@ -42,7 +42,7 @@ enum Id : int {
     kVersion,
 };
 
-struct Spec {
+struct OptionEntry {
     const char* name;    // the long name, else null
     int id;              // the short name where there is one
     int argument;        // no_argument, required_argument or optional_argument
@@ -51,7 +51,7 @@ struct Spec {
 };
 
 // Adding an option is a line here and its case in Take() below.
-const Spec kOptions[] = {
+const OptionEntry kOptions[] = {
     {nullptr, kOutput, required_argument, "needs a file or -"},
     {"framemd5", kFrameMd5, optional_argument, "writes to standard output: its one output is -"},
     {"md5", kMd5, optional_argument, "writes to standard output: its one output is -"},
@@ -72,15 +72,15 @@ const Spec kOptions[] = {
     {"version", kVersion, no_argument, nullptr},
 };
 
-const Spec* Find(int id) {
-    for (const Spec& spec : kOptions) {
-        if (spec.id == id) return &spec;
+const OptionEntry* Find(int id) {
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.id == id) return &entry;
     }
     return nullptr;
 }
 
-std::string NameOf(const Spec& spec) {
-    return spec.name != nullptr ? std::string("--") + spec.name : std::string("-") + char(spec.id);
+std::string NameOf(const OptionEntry& entry) {
+    return entry.name != nullptr ? std::string("--") + entry.name : std::string("-") + char(entry.id);
 }
 
 // A whole number 0 or more, decimal or 0x hexadecimal.
@@ -98,13 +98,13 @@ public:
     std::string Run() {
         std::string shorts = "-:";  // operands in order; ':' for a missing value
         std::vector<option> longs;
-        for (const Spec& spec : kOptions) {
-            if (spec.id < 256) {
-                shorts += char(spec.id);
-                if (spec.argument != no_argument) shorts += ':';
-                if (spec.argument == optional_argument) shorts += ':';
+        for (const OptionEntry& entry : kOptions) {
+            if (entry.id < 256) {
+                shorts += char(entry.id);
+                if (entry.argument != no_argument) shorts += ':';
+                if (entry.argument == optional_argument) shorts += ':';
             }
-            if (spec.name != nullptr) longs.push_back({spec.name, spec.argument, nullptr, spec.id});
+            if (entry.name != nullptr) longs.push_back({entry.name, entry.argument, nullptr, entry.id});
         }
         longs.push_back({nullptr, 0, nullptr, 0});
         opterr = 0;
@@ -132,9 +132,9 @@ private:
     // takes none (which glibc returns as '?', mingw-w64 as ':').
     void Refused() {
         const std::string word = argv[optind - 1];
-        if (const Spec* spec = Find(optopt); spec != nullptr) {
-            Note(NameOf(*spec) + " " +
-                 (spec->argument == no_argument ? "takes no value" : spec->value));
+        if (const OptionEntry* entry = Find(optopt); entry != nullptr) {
+            Note(NameOf(*entry) + " " +
+                 (entry->argument == no_argument ? "takes no value" : entry->value));
         } else if (optopt != 0) {
             Note(std::string("unknown option -") + char(optopt));
         } else {
@@ -145,22 +145,22 @@ private:
     // The option's value; null where it lacks one. A value of its own
     // word is never an option ("--png --framemd5" lacks its folder): that
     // word is read again as the option it is.
-    const char* Value(const Spec& spec) {
+    const char* Value(const OptionEntry& entry) {
         const bool ownWord = optarg == argv[optind - 1];
         if (optarg != nullptr && ownWord && optarg[0] == '-' && optarg[1] != 0) {
             --optind;
             optarg = nullptr;
         }
-        if (optarg == nullptr) Note(NameOf(spec) + " " + spec.value);
+        if (optarg == nullptr) Note(NameOf(entry) + " " + entry.value);
         return optarg;
     }
 
     // "--framemd5 -" and "--framemd5=-": its output, standard output, and
     // no other. A "-" after it names standard input only when no other
     // FILE is given.
-    bool ToStandardOutput(const Spec& spec) {
+    bool ToStandardOutput(const OptionEntry& entry) {
         if (optarg != nullptr) {
-            if (std::strcmp(optarg, "-") != 0) Note(NameOf(spec) + " " + spec.value);
+            if (std::strcmp(optarg, "-") != 0) Note(NameOf(entry) + " " + entry.value);
         } else if (optind < argc && std::strcmp(argv[optind], "-") == 0) {
             ++optind;
             dashTaken = true;
@@ -168,81 +168,81 @@ private:
         return true;
     }
 
-    void Take(const Spec& spec) {
-        if (!kMedia && spec.absent != nullptr) {
-            Note(std::string("this build ") + spec.absent + ": " + NameOf(spec) + " is not there");
-            if (spec.argument == required_argument && optarg == argv[optind - 1]) --optind;
+    void Take(const OptionEntry& entry) {
+        if (!kMedia && entry.absent != nullptr) {
+            Note(std::string("this build ") + entry.absent + ": " + NameOf(entry) + " is not there");
+            if (entry.argument == required_argument && optarg == argv[optind - 1]) --optind;
             return;
         }
         DecodeOptions& options = line->options;
         const char* v = nullptr;
         long long number = 0;
-        switch (spec.id) {
+        switch (entry.id) {
         case kOutput:
-            if ((v = Value(spec)) != nullptr) options.y4m = v;
+            if ((v = Value(entry)) != nullptr) options.y4m = v;
             break;
         case kFrameMd5:
-            options.frameMd5 = ToStandardOutput(spec);
+            options.frameMd5 = ToStandardOutput(entry);
             break;
         case kMd5:
-            options.md5 = ToStandardOutput(spec);
+            options.md5 = ToStandardOutput(entry);
             break;
         case kPng:
-            if ((v = Value(spec)) == nullptr) break;
+            if ((v = Value(entry)) == nullptr) break;
             if (std::strcmp(v, "-") == 0) {
                 Note("--png writes a folder of pictures, not standard output");
             }
             options.pngDirectory = v;
             break;
         case kContactSheet:
-            if ((v = Value(spec)) != nullptr) options.contactSheet = v;
+            if ((v = Value(entry)) != nullptr) options.contactSheet = v;
             break;
         case kStream:
         case kPid:
         case kProgram: {
-            if ((v = Value(spec)) == nullptr) break;
+            if ((v = Value(entry)) == nullptr) break;
             if (!Number(v, &number)) {
-                Note(NameOf(spec) + " " + spec.value);
+                Note(NameOf(entry) + " " + entry.value);
                 break;
             }
             // A PID has 13 bits; stream indices and program numbers 16.
-            const long long limit = spec.id == kPid ? 0x1FFF : 65535;
+            const long long limit = entry.id == kPid ? 0x1FFF : 65535;
             if (number > limit) {
-                Note(NameOf(spec) + " " + v + " is out of range (0 to " + std::to_string(limit) +
+                Note(NameOf(entry) + " " + v + " is out of range (0 to " + std::to_string(limit) +
                      ")");
             }
-            int& choice = spec.id == kStream ? options.stream.index
-                          : spec.id == kPid  ? options.stream.pid
+            int& choice = entry.id == kStream ? options.stream.index
+                          : entry.id == kPid  ? options.stream.pid
                                              : options.stream.program;
             choice = int(number);
             break;
         }
         case kStart:
-            if ((v = Value(spec)) != nullptr && !ParseTime(v, &options.start)) {
-                Note(NameOf(spec) + " " + spec.value);
+            if ((v = Value(entry)) != nullptr && !ParseTime(v, &options.start)) {
+                Note(NameOf(entry) + " " + entry.value);
             }
             break;
         case kDuration:
-            if ((v = Value(spec)) != nullptr &&
+            if ((v = Value(entry)) != nullptr &&
                 (!ParseTime(v, &options.duration) || options.duration <= 0)) {
-                Note(NameOf(spec) + " " + spec.value);
+                Note(NameOf(entry) + " " + entry.value);
             }
             break;
         case kTo:
-            if ((v = Value(spec)) != nullptr && !ParseTime(v, &options.to)) {
-                Note(NameOf(spec) + " " + spec.value);
+            if ((v = Value(entry)) != nullptr && !ParseTime(v, &options.to)) {
+                Note(NameOf(entry) + " " + entry.value);
             }
             break;
         case kFrames:
-            if ((v = Value(spec)) != nullptr && (!Number(v, &number) || number < 1)) {
-                Note(NameOf(spec) + " " + spec.value);
+            if ((v = Value(entry)) != nullptr && (!Number(v, &number) || number < 1)) {
+                Note(NameOf(entry) + " " + entry.value);
             }
             options.frames = number;
             break;
         case kSampleSize:
-            if ((v = Value(spec)) != nullptr &&
+            if ((v = Value(entry)) != nullptr &&
                 (!Number(v, &number) || number < 1 || number > 64 << 20)) {
-                Note(NameOf(spec) + " " + spec.value);
+                Note(NameOf(entry) + " " + entry.value);
             }
             options.sampleSize = int(number);
             break;
@@ -250,7 +250,7 @@ private:
             options.quiet = true;
             break;
         case kPlugin:
-            if ((v = Value(spec)) != nullptr) options.plugin = v;
+            if ((v = Value(entry)) != nullptr) options.plugin = v;
             break;
         case kHelp:
             help = true;
