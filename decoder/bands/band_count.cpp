@@ -23,7 +23,7 @@ constexpr int kLongestHold = 1536;
 
 }  // namespace
 
-BandCount::BandCount(int most) : most(std::max(most, 1)) { Reset(); }
+BandCount::BandCount(int most, double smallestBand) : most(std::max(most, 1)), smallestBand(smallestBand) { Reset(); }
 
 void BandCount::Reset() {
     onOne = false;
@@ -50,7 +50,7 @@ void BandCount::GoTo(int count) {
 
 bool BandCount::WantsIdleCores() const {
     return !onOne && checkLeft == 0 && hold == 0 && skip == 0 && work >= 0 &&
-           std::min(double(most), work / kBandWork) >= bands + 1;
+           std::min(double(most), work / smallestBand) >= bands + 1;
 }
 
 void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWork, double pictureRunning) {
@@ -78,15 +78,15 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
         Back(std::max(1, bands / 2));
         return;
     }
-    if (bands > 1 && work < bands * kBandWork / 2) {
-        GoTo(std::max(1, int(2 * work / kBandWork)));
+    if (bands > 1 && work < bands * smallestBand / 2) {
+        GoTo(std::max(1, int(2 * work / smallestBand)));
         return;
     }
     if (hold > 0) {
         --hold;
         return;
     }
-    int target = int(std::min(double(most), work / kBandWork));
+    int target = int(std::min(double(most), work / smallestBand));
     if (target <= bands || idleCores < 0) return;
     target = std::min(target, bands + int(std::lround(idleCores / kIdlePerBand)));
     if (target <= bands) return;

@@ -1,9 +1,10 @@
 // How many bands a stream's pictures are cut into, from three measured
 // quantities:
 // - the work of a picture (the bands' summed time on their threads, a moving
-//   mean): a count is used only while each band gets enough of it, since
-//   waking a worker, passing reference rows between cores and waiting for
-//   the last band cost tens of microseconds a picture;
+//   mean): a count is used only while each band gets enough of it (the
+//   smallest band, a few times what waking a worker takes on this machine),
+//   since waking a worker, passing reference rows between cores and waiting
+//   for the last band cost tens of microseconds a picture;
 // - the cores nobody uses (the system's idle counts): a band more is taken
 //   only where a core is idle for it, never from other programs;
 // - what going up gave: the pictures' wall time after the count went up,
@@ -21,8 +22,6 @@ public:
     // type: 2 x 4), whose costs differ by far more than bands change them.
     static constexpr int kKinds = 8;
 
-    // A band must have this much of a picture's work to be worth it.
-    static constexpr double kBandWork = 250e-6;
     // A band more is taken for each core idle (rounded).
     static constexpr double kIdlePerBand = 1;
     // Going up from n to m bands must make the pictures (m / n)^kGainExponent
@@ -32,8 +31,11 @@ public:
     // kept waiting for a core.
     static constexpr double kLeastRunning = 0.85;
 
-    // Chooses among 1 to `most` bands.
-    explicit BandCount(int most);
+    // Chooses among 1 to `most` bands, each band to have at least
+    // `smallestBand` seconds of a picture's work.
+    BandCount(int most, double smallestBand);
+    // What waking a worker takes changed: so does the smallest band.
+    void NoteSmallestBand(double seconds) { smallestBand = seconds; }
 
     int Bands() const { return bands; }
 
@@ -62,6 +64,7 @@ private:
     void Back(int count);
 
     int most = 1;
+    double smallestBand;
     int bands = 1;
     bool onOne = false;
     int skip = 0;         // pictures not to count, after a change

@@ -7,6 +7,12 @@ namespace {
 // Beyond 2800 lines a slice's row takes more bits than its start code.
 constexpr unsigned kMaxCutHeight = 2800;
 
+// A band must have this many times what waking a worker takes of a
+// picture's work to be worth it: the wake-up costs the picture's wall time
+// once, and waiting for the last band and passing reference rows between
+// cores about as much again.
+constexpr double kHandoversPerBand = 2;
+
 }  // namespace
 
 BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : setting(setting) {
@@ -18,7 +24,7 @@ BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : sett
 
 void BandPlan::Restart(int made) {
     decoders = made;
-    count = BandCount(made);
+    count = BandCount(made, kHandoversPerBand * setting.Seen().HandoverSeconds());
     pace = BandPace();
 }
 
@@ -115,6 +121,7 @@ void BandPlan::StepEnds(bool pictureDone) {
         running = ran >= 0 && busy > 0 ? std::min(1.0, ran / busy) : 1;
     }
     if (setting.count == 0) {
+        count.NoteSmallestBand(kHandoversPerBand * setting.Seen().HandoverSeconds());
         if (count.WantsIdleCores() && idleCores != nullptr) count.NoteIdleCores(idleCores->Sample());
         count.Learn(chosen, pictureKind, wall, work, running);
     }

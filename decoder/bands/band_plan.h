@@ -101,7 +101,7 @@ private:
     Cut plans[2];  // frame pictures, field pictures
     bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
     BandPace pace;
-    BandCount count{1};
+    BandCount count{1, 0};
     std::unique_ptr<IdleCores> idleCores;
     int chosen = 1;       // the count the plans were made for
     int forcedPlans = 0;  // plans made under a varying count

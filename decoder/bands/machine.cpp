@@ -11,6 +11,7 @@ public:
     bool ReadCoreTimes(IdleCores::Times* times) override { return IdleCores::Read(times); }
     std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
     double ThreadCpuSeconds() override { return ::ThreadCpuSeconds(); }
+    double HandoverSeconds() override { return WorkerPool::HandoverSeconds(); }
 };
 
 }  // namespace

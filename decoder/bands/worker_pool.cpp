@@ -27,12 +27,42 @@ int WorkerPool::UsableCores() {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Measured on quiet cores: the last band ended within 50 us of the caller's
 // own on 99% of the SD benchmark's pictures on 2 bands and on 55% of the HD
 // one's on 4, the rest of those within 200 us. Being woken costs the caller
 // about 30 us more than a wait in place; a longer wait would burn a core on
 // the pictures whose last band starts late.
 constexpr std::chrono::microseconds kWaitInPlace{50};
+
+// A worker waits awake for its next task at most this long, whatever
+// waking it takes (a machine whose wake-ups take longer is better off
+// with workers that sleep).
+constexpr std::chrono::microseconds kMostWarm{1000};
+// A wait awake whose clock jumps this far lost its core to another thread:
+// the machine's cores are wanted, and the worker sleeps for a while.
+constexpr std::chrono::microseconds kPreempted{200};
+constexpr std::chrono::milliseconds kColdAfterPreemption{1000};
+
+// Until a worker has been woken, what that takes on a quiet machine.
+constexpr double kFirstHandoverSeconds = 30e-6;
+// Each wake-up moves the mean this share of the way to what it took.
+constexpr double kHandoverRate = 0.125;
+
+std::atomic<double> handoverSeconds{kFirstHandoverSeconds};
+
+// A sleeping worker woken `taken` seconds after its task was handed.
+void NoteHandover(double taken) {
+    const double mean = handoverSeconds.load(std::memory_order_relaxed);
+    handoverSeconds.store(mean + kHandoverRate * (taken - mean), std::memory_order_relaxed);
+}
+
+inline void CpuRelax() {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // The pool lives while leases do: no thread of it outlasts the last decoder
 // that decodes in bands, nor the library once every decoder is gone.
@@ -93,28 +123,90 @@ WorkerPool::WorkerPool(int workerCount) {
 
 WorkerPool::~WorkerPool() {
     for (auto& worker : workers) {
-        {
-            std::lock_guard<std::mutex> lock(worker->mutex);
-            worker->stopping = true;
-        }
+        worker->stopping.store(true);
+        { std::lock_guard<std::mutex> lock(worker->mutex); }
         worker->wake.notify_one();
     }
     for (auto& worker : workers) worker->thread.join();
 }
 
-void WorkerPool::Work(Worker& worker) {
-    for (;;) {
-        Batch* batch = nullptr;
-        int index = 0;
-        {
-            std::unique_lock<std::mutex> lock(worker.mutex);
-            worker.wake.wait(lock, [&] { return worker.batch != nullptr || worker.stopping; });
-            if (worker.batch == nullptr) return;
-            batch = worker.batch;
-            index = worker.index;
-            worker.batch = nullptr;
+double WorkerPool::HandoverSeconds() { return handoverSeconds.load(std::memory_order_relaxed); }
+
+void WorkerPool::Hand(Worker& worker, Batch& batch, int index) {
+    worker.index = index;
+    worker.handed = Clock::now();
+    worker.batch.store(&batch, std::memory_order_release);
+    // A worker still awake sees the batch itself: no wake-up.
+    int warm = Worker::kWarm;
+    if (worker.state.compare_exchange_strong(warm, Worker::kBusy)) return;
+    // Taking the lock orders this after a sleeper's look at its batch.
+    { std::lock_guard<std::mutex> lock(worker.mutex); }
+    worker.wake.notify_one();
+}
+
+WorkerPool::Batch* WorkerPool::Await(Worker& worker, Clock::duration warmFor, bool* lostCore) {
+    *lostCore = false;
+    const auto take = [&]() -> Batch* {
+        Batch* batch = worker.batch.load(std::memory_order_acquire);
+        if (batch != nullptr) worker.batch.store(nullptr, std::memory_order_relaxed);
+        return batch;
+    };
+    if (warmFor > Clock::duration::zero()) {
+        worker.state.store(Worker::kWarm);
+        Clock::time_point last = Clock::now();
+        const Clock::time_point until = last + warmFor;
+        for (;;) {
+            if (Batch* batch = take()) {
+                worker.state.store(Worker::kBusy);
+                return batch;
+            }
+            const Clock::time_point now = Clock::now();
+            if (now - last > kPreempted) *lostCore = true;
+            if (worker.stopping.load(std::memory_order_relaxed) || now >= until || *lostCore) break;
+            last = now;
+            CpuRelax();
         }
-        batch->task(batch->context, index);
+        int warm = Worker::kWarm;
+        if (!worker.state.compare_exchange_strong(warm, Worker::kAsleep)) {
+            // A caller hired it meanwhile, counting on its being awake: the
+            // batch is there, or about to be.
+            Batch* batch;
+            while ((batch = take()) == nullptr) CpuRelax();
+            worker.state.store(Worker::kBusy);
+            return batch;
+        }
+    } else {
+        worker.state.store(Worker::kAsleep);
+    }
+    std::unique_lock<std::mutex> lock(worker.mutex);
+    worker.wake.wait(lock, [&] {
+        return worker.batch.load(std::memory_order_acquire) != nullptr || worker.stopping.load();
+    });
+    Batch* batch = take();
+    worker.state.store(Worker::kBusy);
+    if (batch != nullptr) NoteHandover(std::chrono::duration<double>(Clock::now() - worker.handed).count());
+    return batch;
+}
+
+void WorkerPool::Work(Worker& worker) {
+    Clock::duration warmFor = Clock::duration::zero();
+    Clock::time_point coldUntil;
+    for (;;) {
+        const Clock::time_point ended = Clock::now();
+        const Clock::duration wait = ended < coldUntil ? Clock::duration::zero() : warmFor;
+        bool lostCore;
+        Batch* batch = Await(worker, wait, &lostCore);
+        if (batch == nullptr) return;
+        const Clock::time_point came = Clock::now();
+        // Awake next time for twice the wait this task took, where that was
+        // short beside a wake-up: a wait awake lasts no longer than the
+        // decoder's own gaps between its steps, and burns a core in vain at
+        // most once when they grow.
+        const Clock::duration gap = came - ended;
+        const auto wakeUp = std::chrono::duration<double>(handoverSeconds.load(std::memory_order_relaxed));
+        warmFor = gap <= 2 * wakeUp && gap <= kMostWarm / 2 ? 2 * gap : Clock::duration::zero();
+        if (lostCore) coldUntil = came + kColdAfterPreemption;
+        batch->task(batch->context, worker.index);
         // Idle again before the batch counts as done: the caller's next batch
         // finds this worker ready.
         {
@@ -156,13 +248,7 @@ void WorkerPool::Run(Task task, void* context, int count) {
         }
     }
     for (int index = 1; index < tasks; ++index) {
-        if (hired[index] == nullptr) continue;
-        {
-            std::lock_guard<std::mutex> lock(hired[index]->mutex);
-            hired[index]->batch = &batch;
-            hired[index]->index = index;
-        }
-        hired[index]->wake.notify_one();
+        if (hired[index] != nullptr) Hand(*hired[index], batch, index);
     }
     // Task 0, and those no worker was free for.
     task(context, 0);

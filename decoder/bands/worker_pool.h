@@ -2,9 +2,18 @@
 // picture in bands, so that many decoders together never run more threads
 // than the process has cores. The threads exist only while some decoder
 // holds a lease: the last one to go joins them.
+//
+// A worker whose last task came within twice what waking it takes (the
+// mean of the last wake-ups: tens of microseconds, more under Wine) waits
+// for its next one awake, for twice that wait, instead of sleeping: so a
+// wait awake costs a core at most a few wake-ups, to save the decoder one
+// on its critical path. A worker that loses its core while it waits so
+// (another program wants it) sleeps at once, and for a second after.
 #ifndef MPEGVIDEO_DECODER_BANDS_WORKER_POOL_H
 #define MPEGVIDEO_DECODER_BANDS_WORKER_POOL_H
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -35,23 +44,36 @@ public:
     using Task = void (*)(void* context, int index);
     static void Run(Task task, void* context, int count);
 
+    // What waking a sleeping worker for a task takes, in seconds: a mean of
+    // the process's last wake-ups.
+    static double HandoverSeconds();
+
 private:
     struct Batch;
     // Each worker waits on a lock of its own: waking several at once does
     // not make them queue for one.
     struct Worker {
+        enum State { kBusy, kWarm, kAsleep };
         std::mutex mutex;
         std::condition_variable wake;
-        Batch* batch = nullptr;
+        // Set by the caller that hired it, before its state is looked at;
+        // the worker takes it.
+        std::atomic<Batch*> batch{nullptr};
+        std::atomic<int> state{kBusy};
         int index = 0;
+        std::chrono::steady_clock::time_point handed;  // the batch's, set with it
         bool idle = true;  // guarded by the pool's mutex
-        bool stopping = false;
+        std::atomic<bool> stopping{false};
         std::thread thread;
     };
 
     explicit WorkerPool(int workerCount);
     ~WorkerPool();
     void Work(Worker& worker);
+    // The worker's next batch, awake for up to `warmFor` first (`lostCore`
+    // where it lost its core meanwhile); null once the pool stops.
+    static Batch* Await(Worker& worker, std::chrono::steady_clock::duration warmFor, bool* lostCore);
+    static void Hand(Worker& worker, Batch& batch, int index);
 
     std::mutex mutex;  // guards the workers' idle marks
     std::vector<std::unique_ptr<Worker>> workers;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// A machine whose workers take 125 us to wake.
+constexpr double kSmallestBand = 250e-6;
+
 struct Machine {
     double work;     // a B picture's on one band, in seconds (I 2x, P 1.5x)
     double idle;     // cores idle beside one band; negative when not known
@@ -60,7 +63,7 @@ TEST(BandCount, SettlesOnTheCountTheWorkTheIdleCoresAndTheGainAllow) {
         {"one band decoder", 1, {8e-3, 3, 0.85}, 1},
     };
     for (const Case& c : cases) {
-        BandCount count(c.most);
+        BandCount count(c.most, kSmallestBand);
         EXPECT_GE(Decode(count, c.machine, 2000, c.expected), 0.97) << c.name;
     }
 }
@@ -68,7 +71,7 @@ TEST(BandCount, SettlesOnTheCountTheWorkTheIdleCoresAndTheGainAllow) {
 // Where bands do not pay, tries are few: most pictures stay on one band.
 TEST(BandCount, TriesLittleWhereBandsDoNotPay) {
     for (const Machine& machine : {Machine{8e-3, 3, 0.03}, Machine{8e-3, 3, 0.85, 0.6}}) {
-        BandCount count(4);
+        BandCount count(4, kSmallestBand);
         int onOne = 0;
         for (int picture = 0; picture < 3000; ++picture) {
             onOne += count.Bands() == 1;
@@ -80,7 +83,7 @@ TEST(BandCount, TriesLittleWhereBandsDoNotPay) {
 
 // A count follows the work down at once, and up again where it grows.
 TEST(BandCount, FollowsTheWork) {
-    BandCount count(4);
+    BandCount count(4, kSmallestBand);
     Decode(count, {8e-3, 3, 0.85}, 200, 4);
     EXPECT_EQ(count.Bands(), 4);
     Decode(count, {0.15e-3, 3, 0.85}, 100, 1);
@@ -92,7 +95,7 @@ TEST(BandCount, FollowsTheWork) {
 // Pictures cut for another count than the one chosen (before a change took
 // effect) are not counted; one band until the next sequence once told.
 TEST(BandCount, IgnoresOtherCountsAndStaysOnOneUntilReset) {
-    BandCount count(4);
+    BandCount count(4, kSmallestBand);
     for (int picture = 0; picture < 100; ++picture) count.Learn(4, 3, 1e-3, 8e-3, 1);
     EXPECT_EQ(count.Bands(), 1);
     Decode(count, {8e-3, 3, 0.85}, 200, 4);

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Its clock moves a millisecond at every look; of its `cores`, `idle` are
 // idle all along; its threads' CPU time is not known (as on Windows), so
-// the bands' work is timed by the clock.
+// the bands' work is timed by the clock; its workers wake in 50 us.
 class ModelMachine : public Machine {
 public:
     ModelMachine(int cores, double idle) : cores(cores), idle(idle) {}
@@ -50,6 +50,7 @@ public:
         return std::chrono::steady_clock::time_point(std::chrono::milliseconds(milliseconds.fetch_add(1)));
     }
     double ThreadCpuSeconds() override { return -1; }
+    double HandoverSeconds() override { return 50e-6; }
 
 private:
     std::mutex mutex;

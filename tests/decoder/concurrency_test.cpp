@@ -13,11 +13,13 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "decoder/bands/worker_pool.h"
 #include "decoder/mpeg_decoder.h"
 #include "tests/support/pictures.h"
 #include "tests/support/push_decoder.h"
@@ -115,6 +117,40 @@ TEST(Concurrency, BandDecodersOnManyThreadsShareTheWorkers) {
             EXPECT_EQ(results[t], alone) << "thread " << t;
         }
     }
+}
+
+// Batches that come at once, a little later or long after the last: the
+// workers take them awake or asleep, and in the race between a wait awake
+// that ends and a batch that comes. Every task runs once, and sees what its
+// caller wrote before the batch; the caller sees what the tasks wrote.
+TEST(Concurrency, WorkersTakeBatchesAwakeOrAsleep) {
+    const WorkerPool::Lease lease;
+    constexpr int kCallers = 2;
+    constexpr int kTasks = 4;
+    constexpr int kRounds = 300;
+    struct Round {
+        int given = 0;
+        int seen[kTasks] = {};
+    };
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            Round round;
+            for (int r = 0; r < kRounds; ++r) {
+                // 0 to 1.4 ms apart: within and beyond how long workers wait awake.
+                std::this_thread::sleep_for(std::chrono::microseconds((r * 37 + c * 101) % 1400));
+                round.given = r + 1;
+                WorkerPool::Run([](void* context, int index) {
+                    auto* round = static_cast<Round*>(context);
+                    round->seen[index] = round->given;
+                }, &round, kTasks);
+                for (int task = 0; task < kTasks; ++task) wrong += round.seen[task] != r + 1;
+            }
+        });
+    }
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
