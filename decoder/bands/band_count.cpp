@@ -11,11 +11,11 @@ constexpr int kWarmUpPictures = 3;
 // Each picture moves a mean an eighth of the way to what it showed: a GOP's
 // costlier I picture moves the work little.
 constexpr double kRate = 0.125;
-// The gain of going up is measured over this many pictures (after the
-// first, which wakes the workers), or up to kMaxCheckPictures while none of
-// them is of a kind seen before.
+// The gain of going up is measured over this many pictures on each count
+// (after the first, which wakes the workers), or up to kMaxCheckPictures in
+// all while no kind of picture has been seen on both.
 constexpr int kCheckPictures = 6;
-constexpr int kMaxCheckPictures = 24;
+constexpr int kMaxCheckPictures = 48;
 // After a count did not pay, no count goes up for this many pictures, twice
 // as many each time it happens again, up to kLongestHold (a minute of 25 fps).
 constexpr int kFirstHold = 48;
@@ -45,7 +45,17 @@ void BandCount::GoTo(int count) {
     seen = 0;
     running = 1;
     checkLeft = 0;
-    std::fill(wall, wall + kKinds, 0.0);
+}
+
+void BandCount::StartCheck(int count) {
+    const int before = bands;
+    GoTo(count);
+    from = before;
+    checkLeft = 2 * kCheckPictures;
+    checked = 0;
+    onBefore = false;
+    for (auto& kinds : logWalls) std::fill(kinds, kinds + kKinds, 0.0);
+    for (auto& kinds : walls) std::fill(kinds, kinds + kKinds, 0);
 }
 
 bool BandCount::WantsIdleCores() const {
@@ -54,24 +64,18 @@ bool BandCount::WantsIdleCores() const {
 }
 
 void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWork, double pictureRunning) {
-    if (cutFor != bands || kind < 0 || kind >= kKinds) return;
+    if (kind < 0 || kind >= kKinds) return;
+    if (checkLeft > 0) {
+        if (Check(cutFor, kind, pictureWall)) Note(pictureWork, pictureRunning);
+        if (checkLeft == 0) EndCheck();
+        return;
+    }
+    if (cutFor != bands) return;
     if (skip > 0) {
         --skip;
         return;
     }
-    work = work < 0 ? pictureWork : work + kRate * (pictureWork - work);
-    running = seen == 0 ? pictureRunning : running + kRate * (pictureRunning - running);
-    wall[kind] = wall[kind] == 0 ? pictureWall : wall[kind] + kRate * (pictureWall - wall[kind]);
-    ++seen;
-    if (checkLeft > 0) {
-        if (before[kind] > 0 && pictureWall > 0) {
-            gainLogs += std::log(before[kind] / pictureWall);
-            ++gainPictures;
-        }
-        if (--checkLeft == 0 && gainPictures == 0 && seen < kMaxCheckPictures) checkLeft = 1;
-        if (checkLeft == 0) EndCheck();
-        return;
-    }
+    Note(pictureWork, pictureRunning);
     if (onOne) return;
     if (bands > 1 && seen >= kCheckPictures && running < kLeastRunning) {
         // Cores other programs took since: half the bands.
@@ -89,21 +93,50 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
     int target = int(std::min(double(most), work / smallestBand));
     if (target <= bands || idleCores < 0) return;
     target = std::min(target, bands + int(std::lround(idleCores / kIdlePerBand)));
-    if (target <= bands) return;
-    const int count = bands;
-    std::copy(wall, wall + kKinds, before);
-    GoTo(target);
-    from = count;
-    checkLeft = kCheckPictures;
-    gainLogs = 0;
-    gainPictures = 0;
+    if (target > bands) StartCheck(target);
+}
+
+void BandCount::Note(double pictureWork, double pictureRunning) {
+    work = work < 0 ? pictureWork : work + kRate * (pictureWork - work);
+    running = seen == 0 ? pictureRunning : running + kRate * (pictureRunning - running);
+    ++seen;
+}
+
+bool BandCount::Check(int cutFor, int kind, double pictureWall) {
+    const int on = cutFor == bands ? 1 : cutFor == from ? 0 : -1;
+    if (on < 0) return false;
+    onBefore = !onBefore;
+    ++checked;
+    --checkLeft;
+    // The first picture gone up wakes the workers: not counted.
+    const bool counted = !(on == 1 && skip > 0);
+    if (!counted) --skip;
+    if (counted && pictureWall > 0) {
+        logWalls[on][kind] += std::log(pictureWall);
+        ++walls[on][kind];
+    }
+    if (checkLeft == 0 && checked < kMaxCheckPictures) {
+        bool compared = false;
+        for (int k = 0; k < kKinds; ++k) compared = compared || (walls[0][k] > 0 && walls[1][k] > 0);
+        if (!compared) checkLeft = 2;
+    }
+    return on == 1 && counted;
 }
 
 void BandCount::EndCheck() {
-    const double gain = gainPictures > 0 ? std::exp(gainLogs / gainPictures) : 0;
+    // The mean, over the pictures of kinds seen on both counts, of how much
+    // faster their kind was on the count gone up to.
+    double logGain = 0;
+    int pictures = 0;
+    for (int k = 0; k < kKinds; ++k) {
+        if (walls[0][k] == 0 || walls[1][k] == 0) continue;
+        const int n = walls[0][k] + walls[1][k];
+        logGain += n * (logWalls[0][k] / walls[0][k] - logWalls[1][k] / walls[1][k]);
+        pictures += n;
+    }
+    const double gain = pictures > 0 ? std::exp(logGain / pictures) : 0;
     if (gain >= std::pow(double(bands) / from, kGainExponent) && running >= kLeastRunning) return;
     Back(from);
-    std::copy(before, before + kKinds, wall);
 }
 
 void BandCount::Back(int count) {

@@ -7,11 +7,13 @@
 //   for the last band cost tens of microseconds a picture;
 // - the cores nobody uses (the system's idle counts): a band more is taken
 //   only where a core is idle for it, never from other programs;
-// - what going up gave: the pictures' wall time after the count went up,
-//   against the same kinds of picture before. Where the gain is not clearly
-//   there (slow wake-ups, cores that are busy after all), or the bands'
-//   threads are kept waiting for cores, the count goes back down, and stays
-//   down for a while that doubles each time it happens again.
+// - what going up gave: the pictures' wall time on the count gone up to,
+//   against the count before, picture by picture in turn while the gain is
+//   checked, so that both see the same stretch of the stream (pictures
+//   change in cost far more than bands change them). Where the gain is not
+//   clearly there (slow wake-ups, cores that are busy after all), or the
+//   bands' threads are kept waiting for cores, the count goes back down,
+//   and stays down for a while that doubles each time it happens again.
 // A count the work no longer fills by half goes down at once.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
@@ -37,7 +39,9 @@ public:
     // What waking a worker takes changed: so does the smallest band.
     void NoteSmallestBand(double seconds) { smallestBand = seconds; }
 
-    int Bands() const { return bands; }
+    // The count to cut the next picture for: while a gain is checked, the
+    // one gone up to and the one before in turn.
+    int Bands() const { return checkLeft > 0 && onBefore ? from : bands; }
 
     // Whether the next picture may make the count go up, and the idle
     // cores are wanted for it (reading them costs a file read).
@@ -49,7 +53,7 @@ public:
     // A whole picture of kind `kind`, cut for `cutFor` bands, took `wall`
     // seconds, and `work` seconds on its bands' threads; they ran for
     // `running` of the time they were decoding it (1 when not known).
-    // Pictures cut for another count than Bands() are not counted.
+    // Pictures cut for another count than those chosen are not counted.
     void Learn(int cutFor, int kind, double wall, double work, double running);
 
     // Bands are not to be used again until Reset (they gave other pictures).
@@ -59,6 +63,12 @@ public:
 
 private:
     void GoTo(int count);
+    void StartCheck(int count);
+    // A picture while the gain is checked; whether it was one counted on
+    // the count gone up to.
+    bool Check(int cutFor, int kind, double wall);
+    // A picture counted on the count chosen: the means.
+    void Note(double work, double running);
     void EndCheck();
     // Down to `count`, and no count goes up for a while.
     void Back(int count);
@@ -71,12 +81,15 @@ private:
     int seen = 0;         // pictures counted on this count
     double work = -1;     // a picture's, moving mean
     double running = 1;   // on this count, moving mean
-    double wall[kKinds] = {};    // a picture's, per kind, on this count; 0 not seen
-    double before[kKinds] = {};  // likewise on the count before going up
-    int from = 0;          // that count, while the gain is checked
+    // While the gain of going up from `from` to `bands` is checked: the
+    // pictures left, whether the next is cut for `from`, and the sums of the
+    // logarithms of the pictures' walls, per kind, on either count.
+    int from = 0;
     int checkLeft = 0;
-    double gainLogs = 0;
-    int gainPictures = 0;
+    int checked = 0;
+    bool onBefore = false;
+    double logWalls[2][kKinds] = {};
+    int walls[2][kKinds] = {};
     int hold = 0;          // pictures before going up again
     int holdLength = 0;    // the next hold
     double idleCores = -1;

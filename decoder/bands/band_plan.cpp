@@ -25,7 +25,7 @@ BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : sett
 void BandPlan::Restart(int made) {
     decoders = made;
     count = BandCount(made, kHandoversPerBand * setting.Seen().HandoverSeconds());
-    pace = BandPace();
+    std::fill(paces, paces + kMaxBands + 1, BandPace());
 }
 
 void BandPlan::Make(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes) {
@@ -35,11 +35,10 @@ void BandPlan::Make(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes
     // A progressive sequence has frame pictures only; should a field picture
     // come all the same, its bands miss slices, as damaged pictures do.
     fieldsPlanned = (sequence.flags & SEQ_FLAG_PROGRESSIVE_SEQUENCE) == 0;
-    // A new count starts its pace afresh: the shares were learnt for other
-    // cuts.
+    // Each count keeps the pace learnt for its cuts: while a gain is checked
+    // the count changes picture by picture.
     int bands = count.Bands();
     if (setting.count != 0) bands = setting.varying ? 1 + forcedPlans++ % decoders : decoders;
-    if (bands != chosen) pace = BandPace();
     chosen = bands;
     for (int field = 0; field < 2; ++field) {
         Cut& plan = plans[field];
@@ -53,7 +52,7 @@ void BandPlan::Make(const mpeg2_sequence_t& sequence, const uint32_t* sliceBytes
             double costs[kMaxSliceRows];
             RowCosts(sliceBytes, plan.rows, costs);
             double shares[kMaxBands];
-            pace.Shares(plan.bands, shares);
+            paces[chosen].Shares(plan.bands, shares);
             CutRows(costs, plan.rows, plan.bands, shares, plan.starts);
             for (int band = 0; band < plan.bands; ++band) {
                 plan.costs[band] = 0;
@@ -110,7 +109,7 @@ void BandPlan::StepEnds(bool pictureDone) {
     double work = wall;
     double running = 1;
     if (plan.bands > 1) {
-        pace.Learn(plan.bands, plan.costs, bandSeconds);
+        paces[chosen].Learn(plan.bands, plan.costs, bandSeconds);
         double ran = 0;
         double busy = 0;
         for (int band = 0; band < plan.bands; ++band) {

@@ -100,7 +100,7 @@ private:
     int decoders = 1;
     Cut plans[2];  // frame pictures, field pictures
     bool fieldsPlanned = false;  // field pictures may come (not a progressive sequence)
-    BandPace pace;
+    BandPace paces[kMaxBands + 1];  // each count its own
     BandCount count{1, 0};
     std::unique_ptr<IdleCores> idleCores;
     int chosen = 1;       // the count the plans were made for
