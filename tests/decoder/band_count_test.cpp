@@ -18,6 +18,9 @@ struct Machine {
     double idle;     // cores idle beside one band; negative when not known
     double perBand;  // what each band beyond the first adds to the speed
     double running = 1;  // of the bands' threads, with more than one band
+    // With a period: pictures cost a quarter as much in the second half of each,
+    // as a stream's scenes change.
+    int swing = 0;
 };
 
 // IBBPBBPBBPBB.
@@ -33,7 +36,8 @@ double Decode(BandCount& count, const Machine& machine, int pictures, int expect
         // The bands kept take cores of those idle.
         if (count.WantsIdleCores()) count.NoteIdleCores(machine.idle < 0 ? -1 : std::max(0.0, machine.idle - (bands - 1)));
         const int kind = KindOf(picture);
-        const double work = machine.work * CostOf(kind);
+        const bool cheap = machine.swing > 0 && picture % machine.swing >= machine.swing / 2;
+        const double work = machine.work * CostOf(kind) * (cheap ? 0.25 : 1);
         const double speed = 1 + machine.perBand * (bands - 1);
         count.Learn(bands, kind, work / speed, work * (bands > 1 ? 1.05 : 1), bands > 1 ? machine.running : 1);
         onExpected += picture >= pictures / 2 && bands == expected;
@@ -78,6 +82,17 @@ TEST(BandCount, TriesLittleWhereBandsDoNotPay) {
             Decode(count, machine, 1, 1);
         }
         EXPECT_GT(onOne, 0.95 * 3000);
+    }
+}
+
+// Pictures that change in cost while a gain is checked neither make bands
+// that gain nothing look worth it, nor hide a gain that is there.
+TEST(BandCount, IsNotFooledByPicturesThatChangeInCost) {
+    for (const int swing : {10, 16, 30}) {
+        BandCount none(4, kSmallestBand);
+        EXPECT_GE(Decode(none, {8e-3, 3, 0.03, 1, swing}, 3000, 1), 0.97) << swing;
+        BandCount some(4, kSmallestBand);
+        EXPECT_GE(Decode(some, {8e-3, 3, 0.85, 1, swing}, 3000, 4), 0.97) << swing;
     }
 }
 
