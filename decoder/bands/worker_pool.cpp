@@ -45,16 +45,21 @@ constexpr std::chrono::microseconds kMostWarm{1000};
 constexpr std::chrono::microseconds kPreempted{200};
 constexpr std::chrono::milliseconds kColdAfterPreemption{1000};
 
-// Until a worker has been woken, what that takes on a quiet machine.
-constexpr double kFirstHandoverSeconds = 30e-6;
+// What waking a worker takes is timed on this many of the workers when the
+// pool starts, each once, asleep; the median stands until wake-ups in use
+// move it.
+constexpr int kWakeUpsTimed = 3;
+// A worker that is not asleep this long after it started is not waited for.
+constexpr std::chrono::milliseconds kLongestStart{20};
 // Each wake-up moves the mean this share of the way to what it took.
 constexpr double kHandoverRate = 0.125;
 
-std::atomic<double> handoverSeconds{kFirstHandoverSeconds};
+std::atomic<double> handoverSeconds{0};
 
 // A sleeping worker woken `taken` seconds after its task was handed.
 void NoteHandover(double taken) {
     const double mean = handoverSeconds.load(std::memory_order_relaxed);
+    if (mean == 0) return;
     handoverSeconds.store(mean + kHandoverRate * (taken - mean), std::memory_order_relaxed);
 }
 
@@ -119,6 +124,33 @@ WorkerPool::WorkerPool(int workerCount) {
             break;
         }
     }
+    TimeWakeUps();
+}
+
+void WorkerPool::TimeWakeUps() {
+    std::vector<double> taken;
+    for (auto& worker : workers) {
+        if (taken.size() == kWakeUpsTimed) break;
+        const Clock::time_point giveUp = Clock::now() + kLongestStart;
+        while (worker->state.load() != Worker::kAsleep && Clock::now() < giveUp) std::this_thread::yield();
+        if (worker->state.load() != Worker::kAsleep) continue;
+        Batch batch;
+        batch.task = [](void*, int) {};
+        batch.context = nullptr;
+        batch.unfinished.store(1);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            worker->idle = false;
+        }
+        const Clock::time_point start = Clock::now();
+        Hand(*worker, batch, 0);
+        std::unique_lock<std::mutex> lock(batch.mutex);
+        batch.done.wait(lock, [&] { return batch.finished; });
+        taken.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (taken.empty()) return;
+    std::sort(taken.begin(), taken.end());
+    handoverSeconds.store(taken[taken.size() / 2], std::memory_order_relaxed);
 }
 
 WorkerPool::~WorkerPool() {

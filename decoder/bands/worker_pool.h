@@ -44,8 +44,9 @@ public:
     using Task = void (*)(void* context, int index);
     static void Run(Task task, void* context, int count);
 
-    // What waking a sleeping worker for a task takes, in seconds: a mean of
-    // the process's last wake-ups.
+    // What handing a task to a sleeping worker and waiting for it takes, in
+    // seconds: timed when the workers start, then a mean of the process's
+    // wake-ups (0 before any pool had a worker).
     static double HandoverSeconds();
 
 private:
@@ -74,6 +75,7 @@ private:
     // where it lost its core meanwhile); null once the pool stops.
     static Batch* Await(Worker& worker, std::chrono::steady_clock::duration warmFor, bool* lostCore);
     static void Hand(Worker& worker, Batch& batch, int index);
+    void TimeWakeUps();
 
     std::mutex mutex;  // guards the workers' idle marks
     std::vector<std::unique_ptr<Worker>> workers;
