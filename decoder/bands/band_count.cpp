@@ -59,7 +59,7 @@ void BandCount::StartCheck(int count) {
 }
 
 bool BandCount::WantsIdleCores() const {
-    return !onOne && checkLeft == 0 && hold == 0 && skip == 0 && work >= 0 &&
+    return !onOne && checkLeft == 0 && hold == 0 && skip == 0 && work >= 0 && smallestBand > 0 &&
            std::min(double(most), work / smallestBand) >= bands + 1;
 }
 
@@ -90,8 +90,9 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
         --hold;
         return;
     }
+    if (smallestBand <= 0 || idleCores < 0) return;
     int target = int(std::min(double(most), work / smallestBand));
-    if (target <= bands || idleCores < 0) return;
+    if (target <= bands) return;
     target = std::min(target, bands + int(std::lround(idleCores / kIdlePerBand)));
     if (target > bands) StartCheck(target);
 }

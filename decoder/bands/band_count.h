@@ -34,7 +34,8 @@ public:
     static constexpr double kLeastRunning = 0.85;
 
     // Chooses among 1 to `most` bands, each band to have at least
-    // `smallestBand` seconds of a picture's work.
+    // `smallestBand` seconds of a picture's work (0: not known yet, and no
+    // count goes up).
     BandCount(int most, double smallestBand);
     // What waking a worker takes changed: so does the smallest band.
     void NoteSmallestBand(double seconds) { smallestBand = seconds; }

@@ -24,7 +24,8 @@ BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : sett
 
 void BandPlan::Restart(int made) {
     decoders = made;
-    count = BandCount(made, kHandoversPerBand * setting.Seen().HandoverSeconds());
+    // Timing a wake-up takes workers, which only decoders with bands hold.
+    count = BandCount(made, made > 1 ? kHandoversPerBand * setting.Seen().HandoverSeconds() : 0);
     std::fill(paces, paces + kMaxBands + 1, BandPace());
 }
 

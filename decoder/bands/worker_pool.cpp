@@ -45,18 +45,13 @@ constexpr std::chrono::microseconds kMostWarm{1000};
 constexpr std::chrono::microseconds kPreempted{200};
 constexpr std::chrono::milliseconds kColdAfterPreemption{1000};
 
-// What waking a worker takes is timed on this many of the workers when the
-// pool starts, each once, asleep; the median stands until wake-ups in use
-// move it.
-constexpr int kWakeUpsTimed = 3;
-// A worker that is not asleep this long after it started is not waited for.
-constexpr std::chrono::milliseconds kLongestStart{20};
 // Each wake-up moves the mean this share of the way to what it took.
 constexpr double kHandoverRate = 0.125;
 
 std::atomic<double> handoverSeconds{0};
 
-// A sleeping worker woken `taken` seconds after its task was handed.
+// A sleeping worker woken `taken` seconds after its task was handed; the
+// mean starts with the first one timed.
 void NoteHandover(double taken) {
     const double mean = handoverSeconds.load(std::memory_order_relaxed);
     if (mean == 0) return;
@@ -124,33 +119,38 @@ WorkerPool::WorkerPool(int workerCount) {
             break;
         }
     }
-    TimeWakeUps();
 }
 
-void WorkerPool::TimeWakeUps() {
-    std::vector<double> taken;
-    for (auto& worker : workers) {
-        if (taken.size() == kWakeUpsTimed) break;
-        const Clock::time_point giveUp = Clock::now() + kLongestStart;
-        while (worker->state.load() != Worker::kAsleep && Clock::now() < giveUp) std::this_thread::yield();
-        if (worker->state.load() != Worker::kAsleep) continue;
-        Batch batch;
-        batch.task = [](void*, int) {};
-        batch.context = nullptr;
-        batch.unfinished.store(1);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            worker->idle = false;
-        }
-        const Clock::time_point start = Clock::now();
-        Hand(*worker, batch, 0);
-        std::unique_lock<std::mutex> lock(batch.mutex);
-        batch.done.wait(lock, [&] { return batch.finished; });
-        taken.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+double WorkerPool::TimeWakeUp() {
+    WorkerPool* running;
+    {
+        // The caller's lease keeps the pool, once read.
+        std::lock_guard<std::mutex> lock(LeaseMutex());
+        running = current;
     }
-    if (taken.empty()) return;
-    std::sort(taken.begin(), taken.end());
-    handoverSeconds.store(taken[taken.size() / 2], std::memory_order_relaxed);
+    if (running == nullptr) return 0;
+    WorkerPool& pool = *running;
+    Worker* asleep = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        for (auto& worker : pool.workers) {
+            if (worker->idle && worker->state.load() == Worker::kAsleep) {
+                worker->idle = false;
+                asleep = worker.get();
+                break;
+            }
+        }
+    }
+    if (asleep == nullptr) return 0;
+    Batch batch;
+    batch.task = [](void*, int) {};
+    batch.context = nullptr;
+    batch.unfinished.store(1);
+    const Clock::time_point start = Clock::now();
+    Hand(*asleep, batch, 0);
+    std::unique_lock<std::mutex> lock(batch.mutex);
+    batch.done.wait(lock, [&] { return batch.finished; });
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 WorkerPool::~WorkerPool() {
@@ -162,7 +162,14 @@ WorkerPool::~WorkerPool() {
     for (auto& worker : workers) worker->thread.join();
 }
 
-double WorkerPool::HandoverSeconds() { return handoverSeconds.load(std::memory_order_relaxed); }
+double WorkerPool::HandoverSeconds() {
+    const double mean = handoverSeconds.load(std::memory_order_relaxed);
+    if (mean > 0) return mean;
+    // Not timed yet: once, on a worker asleep, where there is one.
+    const double taken = TimeWakeUp();
+    if (taken > 0) handoverSeconds.store(taken, std::memory_order_relaxed);
+    return taken;
+}
 
 void WorkerPool::Hand(Worker& worker, Batch& batch, int index) {
     worker.index = index;

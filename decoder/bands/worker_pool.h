@@ -45,8 +45,9 @@ public:
     static void Run(Task task, void* context, int count);
 
     // What handing a task to a sleeping worker and waiting for it takes, in
-    // seconds: timed when the workers start, then a mean of the process's
-    // wake-ups (0 before any pool had a worker).
+    // seconds: timed on a worker asleep the first time it is asked for
+    // (which needs a Lease), then a mean of the process's wake-ups; 0 until
+    // a worker could be timed.
     static double HandoverSeconds();
 
 private:
@@ -75,7 +76,8 @@ private:
     // where it lost its core meanwhile); null once the pool stops.
     static Batch* Await(Worker& worker, std::chrono::steady_clock::duration warmFor, bool* lostCore);
     static void Hand(Worker& worker, Batch& batch, int index);
-    void TimeWakeUps();
+    // One handover to a worker asleep and idle, timed; 0 where none is.
+    static double TimeWakeUp();
 
     std::mutex mutex;  // guards the workers' idle marks
     std::vector<std::unique_ptr<Worker>> workers;
