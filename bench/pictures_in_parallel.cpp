@@ -59,6 +59,7 @@ struct Shared {
     int width = 0, height = 0, cw = 0, ch = 0;
     std::vector<Frame> frames;
     std::vector<uint8_t*> planes[3];  // 8 buffers: 0-3 references, 4-7 B frames
+    std::vector<Bytes> storage;       // theirs, with room to align them
     std::vector<uint64_t> hashes;     // per frame, decode order
     std::mutex mutex;
     std::condition_variable changed;
@@ -258,8 +259,9 @@ int main(int argc, char** argv) {
     for (int p = 0; p < 3; ++p) {
         for (int b = 0; b < 8; ++b) {
             const size_t size = p == 0 ? size_t(s.width) * s.height : size_t(s.cw) * s.ch;
-            s.planes[p].push_back(static_cast<uint8_t*>(aligned_alloc(64, (size + 63) / 64 * 64)));
-            memset(s.planes[p].back(), 0, size);
+            s.storage.emplace_back(size + 64, 0);
+            const uintptr_t at = reinterpret_cast<uintptr_t>(s.storage.back().data());
+            s.planes[p].push_back(s.storage.back().data() + (64 - at % 64) % 64);
         }
     }
     int refs = 0, bs = 0;
