@@ -185,10 +185,11 @@ void WorkerPool::Hand(Worker& worker, Batch& batch, int index) {
 
 WorkerPool::Batch* WorkerPool::Await(Worker& worker, Clock::duration warmFor, bool* lostCore) {
     *lostCore = false;
+    // Taken in one step: the caller may take a batch back that the worker
+    // has not taken (Run).
     const auto take = [&]() -> Batch* {
-        Batch* batch = worker.batch.load(std::memory_order_acquire);
-        if (batch != nullptr) worker.batch.store(nullptr, std::memory_order_relaxed);
-        return batch;
+        if (worker.batch.load(std::memory_order_relaxed) == nullptr) return nullptr;
+        return worker.batch.exchange(nullptr, std::memory_order_acquire);
     };
     if (warmFor > Clock::duration::zero()) {
         worker.state.store(Worker::kWarm);
@@ -205,15 +206,11 @@ WorkerPool::Batch* WorkerPool::Await(Worker& worker, Clock::duration warmFor, bo
             last = now;
             CpuRelax();
         }
+        // A caller that hired it meanwhile counted on its being awake and
+        // woke nobody: its batch is there (or was taken back), and the wait
+        // below ends at once (or at the next batch, whose caller wakes it).
         int warm = Worker::kWarm;
-        if (!worker.state.compare_exchange_strong(warm, Worker::kAsleep)) {
-            // A caller hired it meanwhile, counting on its being awake: the
-            // batch is there, or about to be.
-            Batch* batch;
-            while ((batch = take()) == nullptr) CpuRelax();
-            worker.state.store(Worker::kBusy);
-            return batch;
-        }
+        worker.state.compare_exchange_strong(warm, Worker::kAsleep);
     } else {
         worker.state.store(Worker::kAsleep);
     }
@@ -294,6 +291,19 @@ void WorkerPool::Run(Task task, void* context, int count) {
     batch.Finish();
     for (int index = 1; index < count; ++index) {
         if (index < tasks && hired[index] != nullptr) continue;
+        task(context, index);
+        batch.Finish();
+    }
+    // A task its worker has not taken by now (a band later than a band's
+    // time: the worker lost its core, or wakes slowly) is taken back and
+    // run here.
+    for (int index = 1; index < tasks; ++index) {
+        Batch* handed = &batch;
+        if (hired[index] == nullptr || !hired[index]->batch.compare_exchange_strong(handed, nullptr)) continue;
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            hired[index]->idle = true;
+        }
         task(context, index);
         batch.Finish();
     }

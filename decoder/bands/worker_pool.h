@@ -39,8 +39,10 @@ public:
     // are done: task 0 and whatever finds no idle worker on the calling
     // thread, the others each on a worker of its own, task i on worker i - 1
     // when that one is idle (a caller's task i then keeps its thread, and
-    // that thread's cache, from batch to batch). So a batch completes even
-    // when every worker is busy with other decoders' batches. Needs a Lease.
+    // that thread's cache, from batch to batch); the caller, its own done,
+    // runs those their workers have not started. So a batch completes even
+    // when every worker is busy with other decoders' batches, or has lost
+    // its core. Needs a Lease.
     using Task = void (*)(void* context, int index);
     static void Run(Task task, void* context, int count);
 
