@@ -7,11 +7,11 @@ namespace {
 // Beyond 2800 lines a slice's row takes more bits than its start code.
 constexpr unsigned kMaxCutHeight = 2800;
 
-// A band must have this many times what waking a worker takes of a
-// picture's work to be worth it: the wake-up costs the picture's wall time
-// once, and waiting for the last band and passing reference rows between
-// cores about as much again.
-constexpr double kHandoversPerBand = 2;
+// A band must have at least what handing it to a worker and waiting for it
+// takes of a picture's work: below that a band more cannot make a picture
+// faster (n bands of work w take w + the handover, against n w on one).
+// Whether it does above that, the gain after going up tells.
+constexpr double kHandoversPerBand = 1;
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A machine whose workers take 125 us to wake.
+// A machine on which handing a band to a worker takes 250 us.
 constexpr double kSmallestBand = 250e-6;
 
 struct Machine {
