@@ -4,9 +4,12 @@
 
 #include "host/input/coded_picture.h"
 #include "host/input/input_reader.h"
+#include "host/input/picture_count.h"
+#include "host/input/start_code_feed.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 extern "C" {
@@ -220,13 +223,19 @@ public:
     // start.
     bool CanSeek() const override { return (format->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0; }
 
-    bool Seek(int64_t time, const SequenceTraits&, std::string* error) override {
+    bool Seek(int64_t time, const SequenceTraits& traits, std::string* error) override {
         if ((format->pb->seekable & AVIO_SEEKABLE_NORMAL) == 0) {
             *error = input->Name() + " cannot seek";
             return false;
         }
         const AVRational timeBase = format->streams[stream]->time_base;
         const bool unindexed = !SearchesByTimes() && anchorWithoutPts;
+        const Rate rate = traits.frameRate;
+        const int64_t frame = rate.numerator > 0 ? kUnitsPerSecond * rate.denominator / rate.numerator : 0;
+        std::vector<KeyCount> counts;
+        if (!unindexed && frame > 0) counts = CountFromStart(time);
+        keyCounts = std::move(counts);
+        entryFrame = frame;
         for (int64_t to = time, back = kUnitsPerSecond / 10; to > startTime && !unindexed; back *= 2) {
             const int64_t target = av_rescale_q(to, kHundredNanoseconds, timeBase);
             if (av_seek_frame(format.get(), stream, target, AVSEEK_FLAG_BACKWARD) < 0) break;
@@ -255,6 +264,103 @@ private:
         bool resolved = false;
     };
 
+    // An I picture of the full decode that a decoder can be entered at:
+    // its time, and the count of the pictures the full decode returns
+    // before it (the entry's count and keyCount, host/input/picture_count.h).
+    struct KeyCount {
+        int64_t time = kNone;
+        int64_t count = 0;
+        int64_t keyCount = 0;
+    };
+
+    // The full decode, from the stream's start: its packets, as they would
+    // be pushed, counted by the model of libmpeg2 up to the first I picture
+    // an entered decoder can start at after time, or as far as the count
+    // is certain. Also sets fullDecodeStart.
+    std::vector<KeyCount> CountFromStart(int64_t time) {
+        // An I picture's packet: its time and its bytes in the stream pushed.
+        struct Key {
+            int64_t time, begin, end;
+        };
+        std::vector<Key> keys;
+        std::vector<KeyCount> counts;
+        if (!Rewind()) return counts;
+        PictureCount count;
+        StartCodeFeed feed(count);
+        bool past = false;  // an I picture shown after time was read
+        int64_t lastAnchor = -1;  // where the last I or P picture read begins
+        InputPacket packet;
+        fullDecodeStart = kNone;
+        while (count.Certain()) {
+            if (!Next(&packet)) {
+                feed.End();
+                // The stream's last I or P picture is returned at its end,
+                // and what follows it then depends on the picture decoded
+                // last, which an entry there lacks where it leaves out the
+                // leading B pictures after it.
+                if (!keys.empty() && keys.back().begin == lastAnchor) keys.pop_back();
+                break;
+            }
+            if (fullDecodeStart == kNone) fullDecodeStart = packet.timeCode < 0 ? startTime : packet.timeCode;
+            const int64_t begin = feed.Offset();
+            feed.Add(packet.bytes.data(), packet.bytes.size());
+            const CodedPicture picture = ReadCodedPicture(packet.bytes.data(), packet.bytes.size());
+            if (picture.IsAnchor()) lastAnchor = begin;
+            if (picture.type == kIPicture && packet.timeCode >= 0) {
+                keys.push_back({packet.timeCode, begin, feed.Offset()});
+                past = past || packet.timeCode > time;
+            }
+            // The entries settle in their order: once one after the last I
+            // picture up to time is known, so are those before.
+            if (past && !count.Entries().empty() && count.Entries().back().offset >= keys.back().begin) break;
+        }
+        for (const StreamEntry& entry : count.Entries()) {
+            for (const Key& key : keys) {
+                if (entry.offset >= key.begin && entry.offset < key.end) {
+                    counts.push_back({key.time, entry.count, entry.keyCount});
+                }
+            }
+        }
+        return counts;
+    }
+
+    // The plug-in stamps the full decode on one frame grid from its first
+    // time on, as long as the container's times stay within its jitter of
+    // it; where pictures repeat a field, a container's times run by fields
+    // and lie up to half a frame off that grid. So after a seek the I
+    // pictures are timed on the grid, where the count from the start gives
+    // their place on it and the container's time is within the plug-in's
+    // jitter of it (else the container's time jumped, and the plug-in took
+    // the jump). Where the count is known, only the I pictures it found
+    // to be entries are entered at: an entered decoder makes the full
+    // decode's pictures there. A stream that starts at time 0 has its grid
+    // set by its second time code, which the count does not follow: it
+    // keeps the container's times.
+    const KeyCount* CountOf(const Read& read) const {
+        for (const KeyCount& key : keyCounts) {
+            if (key.time == read.time) return &key;
+        }
+        return nullptr;
+    }
+
+    // The time the full decode gives the returned'th picture, or kNone
+    // where it does not follow the grid there.
+    int64_t GridTime(int64_t returned, int64_t containerTime) const {
+        if (fullDecodeStart <= 0 || containerTime == kNone) return kNone;
+        const int64_t grid = fullDecodeStart + returned * entryFrame;
+        return std::llabs(grid - containerTime) <= 5 * entryFrame ? grid : kNone;
+    }
+
+    // Whether a seek to time may enter at the packet read.
+    bool EntryAtOrBefore(const Read& read, int64_t time) const {
+        if (read.picture.type != kIPicture || read.time == kNone) return false;
+        if (keyCounts.empty()) return read.time <= time;
+        const KeyCount* key = CountOf(read);
+        if (key == nullptr) return false;
+        const int64_t grid = GridTime(key->keyCount, read.time);
+        return (grid != kNone ? grid : read.time) <= time;
+    }
+
     // Transport and program streams: a seek searches the packets' times.
     bool SearchesByTimes() const { return (format->iformat->flags & AVFMT_TS_DISCONT) != 0; }
 
@@ -263,6 +369,7 @@ private:
     // after a seek to a byte position.
     bool Rewind() {
         ahead.clear();
+        keyCounts.clear();
         entering = true;
         sequenceKnown = false;
         if (SearchesByTimes()) return av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
@@ -340,6 +447,10 @@ private:
             Resolve(i);
             if (ahead[i].time != kNone && (first == kNone || ahead[i].time < first)) first = ahead[i].time;
         }
+        if (const KeyCount* key = CountOf(ahead.front())) {
+            const int64_t grid = GridTime(leadsDecodable ? key->count : key->keyCount, first);
+            if (grid != kNone) first = grid;
+        }
         ahead.front().time = first;
     }
 
@@ -362,7 +473,7 @@ private:
         for (size_t i = 0; Fill(i + 1);) {
             Resolve(i);
             const Read& read = ahead[i];
-            if (read.picture.type == kIPicture && read.time != kNone && read.time <= time) {
+            if (EntryAtOrBefore(read, time)) {
                 ahead.erase(ahead.begin(), ahead.begin() + std::ptrdiff_t(i));
                 i = 0;
                 found = true;
@@ -393,6 +504,12 @@ private:
     // front: at opening, the first I picture must carry one.
     bool sequenceKnown = false;
     bool anchorWithoutPts = false;  // an I or P picture read had no PTS
+    // For the last seek: the time of the full decode's first sample, the
+    // count of its pictures before each I picture it may enter at, and
+    // the plug-in's frame duration.
+    int64_t fullDecodeStart = kNone;
+    std::vector<KeyCount> keyCounts;
+    int64_t entryFrame = 0;
 };
 
 // The stream to decode, else -1 with the reason in *error.
