@@ -979,6 +979,36 @@ TEST_F(HostTest, StartSeeksAContainerToTheKeyFrameBeforeIt) {
     }
 }
 
+// --start on pictures that repeat a field, in a container whose times run
+// by fields, half a frame off the frame grid the plug-in stamps the full
+// decode on: at each picture's time, and half a picture before it, the
+// pictures written are the full decode's from there on, at its times.
+TEST_F(HostTest, StartOnRepeatedFieldsInAContainerGivesTheFullDecodesTimes) {
+    std::vector<std::string> files;
+    for (const char* name : {"mpeg2enc_pulldown_tff_352x480", "m2v_pulldown32_patched_bff_first"}) {
+        for (const char* extension : {".ts", ".vob"}) files.push_back(Generated(name + std::string(extension)));
+    }
+    const std::string shared = SharedStreamsDir();
+    if (!shared.empty()) files.push_back(shared + "/generated/ts_pulldown.ts");
+    for (const std::string& file : files) {
+        const HostRun full = Host("decode " + Quoted(file) + " --framemd5");
+        ASSERT_EQ(full.code, 0) << full.err;
+        const std::vector<Md5Line> all = ParseFrameMd5(full.out);
+        ASSERT_GT(all.size(), 8u);
+        ASSERT_EQ(full.err.find("(0 repeats"), std::string::npos) << full.err;
+        const int64_t origin = ContainerStartTime(file);
+        for (const Md5Line& picture : all) {
+            for (const int64_t time : {picture.pts - picture.duration / 2, picture.pts}) {
+                if (time < origin) continue;
+                char start[32];
+                std::snprintf(start, sizeof start, "%.7f", double(time - origin) / 1e7);
+                SCOPED_TRACE(file + " --start " + start);
+                ExpectPicturesFrom(file, start, all, time, nullptr, Match{10000});
+            }
+        }
+    }
+}
+
 // --start in a raw stream: the pictures written are the full decode's from
 // the time on, with its times and durations, and no more than maxBefore
 // are decoded before them (those of a GOP, with the B pictures of the one
