@@ -19,7 +19,11 @@ using Sinks = std::vector<std::unique_ptr<PictureSink>>;
 struct Configuration {
     DecoderConfig config;
     PictureFormat format;
+    bool fallbackRate = false;  // the header's rate is reserved, and nothing else gives one
 };
+
+// ffmpeg's rate for a stream that gives none.
+constexpr Rate kFallbackRate = {25, 1};
 
 // From the first sequence header: through the plug-in's probe, as a media
 // application does (its lines kept off standard output), or from what the
@@ -42,8 +46,15 @@ Configuration Configure(const Setup& setup, bool probe) {
     c.config.kind = 2;
     c.config.videoFormat.width = width > 0 ? width : facts.width;
     c.config.videoFormat.height = height > 0 ? height : facts.height;
-    if (rate.numerator <= 0 && facts.rateNumerator > 0) {
+    // A reserved frame rate code gives no times of its own (the plug-in
+    // would stamp every picture 0): the container's rate, else the
+    // fallback, said on standard error.
+    const bool reserved = traits.found && traits.frameRate.numerator <= 0;
+    if ((rate.numerator <= 0 || reserved) && facts.rateNumerator > 0) {
         rate = {facts.rateNumerator, facts.rateDenominator};
+    } else if (reserved) {
+        rate = kFallbackRate;
+        c.fallbackRate = true;
     }
     // No rate known: 0 lets the decoder take the stream's own.
     c.config.videoFormat.frameRate = rate.numerator > 0 ? double(rate.numerator) / rate.denominator : 0;
@@ -159,6 +170,10 @@ int RunDecode(const DecodeOptions& options) {
     // probe.
     const Configuration c =
         Configure(setup, !toStdout && !options.frameMd5 && !options.md5 && !options.quiet);
+    if (!options.quiet && c.fallbackRate) {
+        std::fprintf(stderr, "the stream's frame rate code is reserved, and nothing else gives its rate: "
+                             "its pictures are timed at %d fps\n", kFallbackRate.numerator);
+    }
     if (!options.quiet) SayWhatIsDecoded(setup, c);
     std::string error;
     Outputs outputs;

@@ -158,14 +158,18 @@ public:
                     continue;
                 }
                 sequenceKnown = sequenceKnown || front.picture.sequenceHeader;
-                if (entry) Enter();
+                if (entry) {
+                    Enter();
+                    return Hand(out);
+                }
             }
             Resolve(0);
             Read& taken = ahead.front();
-            *out = std::move(taken.packet);
-            out->timeCode = taken.time == kNone ? -1 : taken.time;
-            ahead.pop_front();
-            return true;
+            // A time that would put the picture before one shown earlier
+            // (a damaged index, a clock gone wrong) is left out: the
+            // plug-in times the picture one frame after the one before.
+            if (!order.Keeps(taken.picture.type, taken.time)) taken.time = kNone;
+            return Hand(out);
         }
         return false;
     }
@@ -361,6 +365,15 @@ private:
         return (grid != kNone ? grid : read.time) <= time;
     }
 
+    // The front packet, handed out.
+    bool Hand(InputPacket* out) {
+        Read& taken = ahead.front();
+        *out = std::move(taken.packet);
+        out->timeCode = taken.time == kNone ? -1 : taken.time;
+        ahead.pop_front();
+        return true;
+    }
+
     // Transport and program streams: a seek searches the packets' times.
     bool SearchesByTimes() const { return (format->iformat->flags & AVFMT_TS_DISCONT) != 0; }
 
@@ -377,6 +390,28 @@ private:
         const int64_t first = video.start_time != AV_NOPTS_VALUE ? video.start_time : 0;
         return av_seek_frame(format.get(), stream, first, AVSEEK_FLAG_BACKWARD) >= 0;
     }
+
+    // The times handed out, in the order the pictures are shown: an I or P
+    // picture after the one before it, a B picture between the pictures
+    // it is shown between.
+    struct DisplayOrder {
+        int64_t anchor = kNone;  // the last I or P picture's time
+        int64_t shown = kNone;   // the time shown last before it
+        // Whether a picture of the type at the time keeps the order; if so,
+        // it is taken in.
+        bool Keeps(int type, int64_t time) {
+            if (time == kNone || type == 0) return true;
+            if (type == kBPicture) {
+                if ((shown != kNone && time <= shown) || (anchor != kNone && time >= anchor)) return false;
+                shown = time;
+                return true;
+            }
+            if (anchor != kNone && time <= anchor) return false;
+            shown = anchor;
+            anchor = time;
+            return true;
+        }
+    };
 
     // Reads until ahead holds count packets; false at the end before that.
     bool Fill(size_t count) {
@@ -442,7 +477,8 @@ private:
             ahead.erase(std::remove_if(from, to, [](const Read& r) { return r.picture.type == 3; }), to);
         }
         Resolve(0);
-        int64_t first = ahead.front().time;
+        const int64_t own = ahead.front().time;
+        int64_t first = own;
         for (size_t i = 1; i < next; ++i) {
             Resolve(i);
             if (ahead[i].time != kNone && (first == kNone || ahead[i].time < first)) first = ahead[i].time;
@@ -452,6 +488,9 @@ private:
             if (grid != kNone) first = grid;
         }
         ahead.front().time = first;
+        order = {};
+        order.anchor = own != kNone ? own : first;
+        order.shown = first != kNone ? first - 1 : kNone;
     }
 
     // The next packet of the stream into this->packet; false at the end.
@@ -504,6 +543,7 @@ private:
     // front: at opening, the first I picture must carry one.
     bool sequenceKnown = false;
     bool anchorWithoutPts = false;  // an I or P picture read had no PTS
+    DisplayOrder order;             // of the times handed out since the entry
     // For the last seek: the time of the full decode's first sample, the
     // count of its pictures before each I picture it may enter at, and
     // the plug-in's frame duration.

@@ -950,6 +950,42 @@ TEST_F(HostTest, CapturesEnteredMidGopGiveFfmpegsPicturesAtTheirTimes) {
     }
 }
 
+// The times the host writes never go back, nor stand still: a damaged MXF
+// index gives the packets times out of order, which are left out (the
+// pictures are the intact file's, each after the one before); a reserved
+// frame rate code, which no container makes up for, is timed at a fallback
+// rate that standard error names, with the plug-in's probe or without it.
+TEST_F(HostTest, WrittenTimesAlwaysAdvance) {
+    const HostRun intact = Host("decode " + Quoted(Generated("open_gop_176x144.mxf")) + " --framemd5");
+    const HostRun damaged = Host("decode " + Quoted(Generated("damaged_index_176x144.mxf")) + " --framemd5");
+    ASSERT_EQ(damaged.code, 0) << damaged.err;
+    const std::vector<Md5Line> expected = ParseFrameMd5(intact.out), lines = ParseFrameMd5(damaged.out);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].md5, expected[i].md5) << i;
+        if (i > 0) {
+            EXPECT_GT(lines[i].pts, lines[i - 1].pts) << i;
+        }
+    }
+
+    const std::string reserved = Quoted(Generated("reserved_rate_360x240.m2v"));
+    const std::string y4m = dir + "/out.y4m";
+    for (const std::string& output : {std::string("--framemd5"), "-o " + Quoted(y4m)}) {
+        SCOPED_TRACE(output);
+        const HostRun run = Host("decode " + reserved + " " + output);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("frame rate code is reserved"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("timed at 25 fps"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(", 0.360 s of video"), std::string::npos) << run.err;
+    }
+    const std::vector<Md5Line> timed = ParseFrameMd5(Host("decode " + reserved + " --framemd5").out);
+    ASSERT_EQ(timed.size(), 9u);
+    for (size_t i = 0; i < timed.size(); ++i) {
+        EXPECT_EQ(timed[i].pts, int64_t(i) * 400000) << i;
+        EXPECT_EQ(timed[i].duration, 400000) << i;
+    }
+}
+
 // --start in a container: the seek goes to the last key frame at or before
 // the time, and the pictures written are the full decode's from the time
 // on. Both files have 24 pictures, 40 ms apart, key frames at 0, 0.48 and
