@@ -40,6 +40,7 @@ enum Id : int {
     kFrames,
     kSampleSize,
     kVersion,
+    kJson,
 };
 
 struct OptionEntry {
@@ -70,6 +71,7 @@ const OptionEntry kOptions[] = {
     {"plugin", kPlugin, required_argument, "needs a path"},
     {"help", kHelp, no_argument, nullptr},
     {"version", kVersion, no_argument, nullptr},
+    {"json", kJson, no_argument, nullptr},
 };
 
 const OptionEntry* Find(int id) {
@@ -257,6 +259,9 @@ private:
             break;
         case kVersion:
             version = true;
+            break;
+        case kJson:
+            options.json = true;
             break;
         }
     }

@@ -27,6 +27,7 @@ struct DecodeOptions {
     int64_t duration = -1;     // -t, 100 ns units after --start, else the input's start; -1: none
     std::string plugin;
     bool quiet = false;        // nothing on standard error but errors, and no probe
+    bool json = false;         // probe --json
 };
 
 int RunList(const std::string& plugin);

@@ -26,7 +26,7 @@ namespace {
 // man page is made from it.
 const char kUsage[] =
     "Usage: mpegvideo-host list [--plugin PATH]\n"
-    "  or:  mpegvideo-host probe FILE " MEDIA_ONLY("[STREAM] ") "[--plugin PATH]\n"
+    "  or:  mpegvideo-host probe FILE " MEDIA_ONLY("[STREAM] ") "[--json] [--plugin PATH]\n"
     "  or:  mpegvideo-host decode FILE " MEDIA_ONLY("[STREAM] ") "[OPTION]...\n"
     "  or:  mpegvideo-host --version [--plugin PATH]\n"
     "Runs the mpegvideo plug-in as a media application does: lists its decoders,\n"
@@ -50,6 +50,9 @@ const char kUsage[] =
     "its value as --start 12 or --start=12; short options bundle (-qo -).\n"
     "\n"
     "Options:\n"
+    "  --json                   probe: print the file, its streams, the first\n"
+    "                           sequence header and the plug-in's probe as one JSON\n"
+    "                           object, and nothing else, on standard output\n"
     "  -o OUT.y4m|-             write Y4M video (- for standard output)\n"
     "  --framemd5 [-]           print ffmpeg's framemd5 lines on standard output\n"
     "  --md5 [-]                print one MD5 of all pictures on standard output,\n"
@@ -136,6 +139,7 @@ int Run(int argc, char** argv) {
         if (options.to >= 0) return Usage("--to is for decode");
         return RunProbe(options);
     }
+    if (options.json) return Usage("--json is for probe");
     return RunDecode(options);
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "host/host_setup.h"
+#include "host/probe_json.h"
+#include "host/silenced_output.h"
 
 namespace {
 
@@ -28,9 +30,20 @@ int RunProbe(const DecodeOptions& options) {
     if (const int code = OpenAndSearch(options, &setup); code != 0) return code;
 
     int32_t bitRate = 0;
+    const SequenceTraits& traits = setup.lead.traits;
+    if (options.json) {
+        // Standard output holds the JSON alone.
+        StreamInfo info;
+        {
+            const SilencedOutput silenced;
+            info = ProbeLead(setup, &bitRate);
+        }
+        const std::string text = ProbeJson(InputName(options.input), setup.reader->Summary(), traits, info, bitRate);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
     const StreamInfo info = ProbeLead(setup, &bitRate);
 
-    const SequenceTraits& traits = setup.lead.traits;
     Field("file:", InputName(options.input));
     for (const std::string& line : setup.reader->Streams()) Field("stream:", line);
     Field("probed:", setup.reader->Chosen());

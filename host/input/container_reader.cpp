@@ -214,6 +214,41 @@ public:
         return lines;
     }
 
+    InputSummary Summary() const override {
+        InputSummary summary;
+        summary.format = format->iformat->name;
+        summary.startTime = startTime;
+        if (format->duration > 0) {
+            summary.duration = av_rescale_q(format->duration, AV_TIME_BASE_Q, kHundredNanoseconds);
+        }
+        summary.chosen = stream;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            const AVStream& s = *format->streams[i];
+            const AVCodecParameters& codec = *s.codecpar;
+            StreamSummary line;
+            line.index = int(i);
+            if (HasPids(*format)) line.pid = s.id;
+            line.program = ProgramOf(*format, int(i));
+            const char* type = av_get_media_type_string(codec.codec_type);
+            line.type = type ? type : "data";
+            line.codec = avcodec_get_name(codec.codec_id);
+            line.width = codec.width;
+            line.height = codec.height;
+            if (s.avg_frame_rate.num > 0 && s.avg_frame_rate.den > 0) {
+                line.frameRate = {s.avg_frame_rate.num, s.avg_frame_rate.den};
+            }
+            if (codec.sample_aspect_ratio.num > 0 && codec.sample_aspect_ratio.den > 0) {
+                line.sampleAspect = {codec.sample_aspect_ratio.num, codec.sample_aspect_ratio.den};
+            }
+            line.bitRate = codec.bit_rate;
+            if (s.start_time != AV_NOPTS_VALUE) {
+                line.startTime = av_rescale_q(s.start_time, s.time_base, kHundredNanoseconds);
+            }
+            summary.streams.push_back(line);
+        }
+        return summary;
+    }
+
     // libavformat's seek lands on a key frame where the container indexes
     // them, but a transport or program stream is searched by the packets'
     // decoding times and lands on any packet before the time: the packets

@@ -26,6 +26,31 @@ struct ContainerFacts {
     char fieldOrder = '?';  // 'p', 't', 'b' or '?' as in Y4M
 };
 
+// One stream of the input, for probe --json; 0, empty or -1 where the input
+// says nothing.
+struct StreamSummary {
+    int index = 0;
+    int pid = -1;       // a transport stream's
+    int program = -1;   // the first program that holds it
+    std::string type;   // "video", "audio", "data"...
+    std::string codec;  // libavcodec's name, "mpeg2video"
+    int width = 0;
+    int height = 0;
+    Rate frameRate;     // the average rate
+    Rate sampleAspect;
+    int64_t bitRate = 0;     // bit/s
+    int64_t startTime = -1;  // 100 ns units
+};
+
+// The input as a whole, for probe --json.
+struct InputSummary {
+    std::string format;      // libavformat's name, "mpegts"; "elementary" for a raw stream
+    int64_t startTime = -1;  // 100 ns units: what --start counts from
+    int64_t duration = -1;
+    int chosen = 0;          // the index of the stream decoded
+    std::vector<StreamSummary> streams;
+};
+
 class InputReader {
 public:
     virtual ~InputReader() = default;
@@ -70,6 +95,17 @@ public:
     // One line per stream of the file.
     virtual std::vector<std::string> Streams() const {
         return {"stream 0: video, MPEG-1/2 video elementary stream"};
+    }
+    // The file and its streams; a raw stream's one video stream starts at 0
+    // and says nothing more (its sequence header does).
+    virtual InputSummary Summary() const {
+        InputSummary summary;
+        summary.format = "elementary";
+        summary.startTime = 0;
+        summary.streams.resize(1);
+        summary.streams[0].type = "video";
+        summary.streams[0].startTime = 0;
+        return summary;
     }
 };
 

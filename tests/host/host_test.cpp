@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "decoder/libmpeg2.h"
 #include "tests/support/damaged_variants.h"
 #include "tests/support/pictures.h"
@@ -840,6 +842,70 @@ TEST_F(HostTest, OutputsCarryTheStreamsAspectChromaAndFieldOrder) {
 TEST_F(HostTest, ProbeShowsAVariableBitRateAsSuch) {
     const HostRun run = Host("probe " + Quoted(FixturePath("demo_352x288.m2v")));
     EXPECT_NE(run.out.find("bit rate:       variable\n"), std::string::npos) << run.out;
+}
+
+// The value after a label of the text probe: "width:          720".
+std::string ProbeValue(const std::string& text, const std::string& label) {
+    const size_t at = text.find("\n" + label);
+    if (at == std::string::npos) return "";
+    const size_t from = text.find_first_not_of(' ', at + 1 + label.size());
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// probe --json: standard output is one JSON object; the container and each
+// of its streams as ffprobe sees them, the stream decoded marked as the text
+// probe names it, and the sequence header and the plug-in's probe as the
+// text probe gives them.
+TEST_F(HostTest, ProbeJsonIsWhatFfprobeAndTheTextProbeSee) {
+    using Json = nlohmann::json;
+    for (const std::string& file : {FixturePath("demo_352x288.m2v"), FixturePath("ts_ipb_176x144.ts"),
+                                    FixturePath("ps_ipb_176x144.vob"), Generated("three_programs.ts"),
+                                    Generated("open_gop_176x144.mxf")}) {
+        SCOPED_TRACE(file);
+        const HostRun run = Host("probe " + Quoted(file) + " --json");
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Json probe = Json::parse(run.out);
+        const Json ffprobe = Json::parse(CommandOutput("ffprobe -v quiet -of json -show_format -show_streams " +
+                                                       Quoted(file)));
+        const std::string text = Host("probe " + Quoted(file)).out;
+        const bool raw = file.find(".m2v") != std::string::npos;
+
+        const Json& container = probe["container"];
+        EXPECT_EQ(container["format"], raw ? "elementary" : ffprobe["format"]["format_name"].get<std::string>());
+        if (!raw) {
+            EXPECT_NEAR(container["start_time"].get<double>(), std::stod(ffprobe["format"]["start_time"].get<std::string>()), 1e-6);
+            EXPECT_NEAR(container["duration"].get<double>(), std::stod(ffprobe["format"]["duration"].get<std::string>()), 1e-6);
+        }
+        const Json& streams = probe["streams"];
+        ASSERT_EQ(streams.size(), ffprobe["streams"].size());
+        for (size_t i = 0; i < streams.size(); ++i) {
+            const Json &line = streams[i], &theirs = ffprobe["streams"][i];
+            EXPECT_EQ(line["index"], int(i));
+            EXPECT_EQ(line["type"], theirs["codec_type"]);
+            EXPECT_EQ(line["codec"], theirs["codec_name"]);
+            EXPECT_EQ(line["decoded"], ProbeValue(text, "probed:").rfind("stream " + std::to_string(i), 0) == 0 ||
+                                           (raw && i == 0))
+                << i;
+            if (line["type"] == "video") {
+                EXPECT_EQ(line["width"], theirs["width"]) << i;
+                EXPECT_EQ(line["height"], theirs["height"]) << i;
+                if (theirs["avg_frame_rate"] != "0/0") {
+                    EXPECT_EQ(line["frame_rate"], theirs["avg_frame_rate"]) << i;
+                }
+            }
+            if (!raw && theirs.contains("start_time")) {
+                EXPECT_NEAR(line["start_time"].get<double>(), std::stod(theirs["start_time"].get<std::string>()), 1e-6) << i;
+            }
+        }
+        const Json &header = probe["sequence_header"], &plugin = probe["plugin_probe"];
+        EXPECT_EQ(header["video"], ProbeValue(text, "video:"));
+        EXPECT_EQ(header["display_aspect"], ProbeValue(text, "display aspect:"));
+        EXPECT_EQ(std::to_string(plugin["width"].get<int>()), ProbeValue(text, "width:"));
+        EXPECT_EQ(std::to_string(plugin["height"].get<int>()), ProbeValue(text, "height:"));
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.3f fps", plugin["frame_rate"].get<double>());
+        EXPECT_EQ(rate, ProbeValue(text, "frame rate:"));
+    }
 }
 
 // The first sequence header is searched for as far as it takes: both files
