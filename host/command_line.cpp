@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -41,6 +42,8 @@ enum Id : int {
     kSampleSize,
     kVersion,
     kJson,
+    kTiles,
+    kThumbnailWidth,
 };
 
 struct OptionEntry {
@@ -58,6 +61,8 @@ const OptionEntry kOptions[] = {
     {"md5", kMd5, optional_argument, "writes to standard output: its one output is -"},
     {"png", kPng, required_argument, "needs a folder", kNoPictures},
     {"contact-sheet", kContactSheet, required_argument, "needs a file or -", kNoPictures},
+    {"tiles", kTiles, required_argument, "takes COLSxROWS, each 1 to 20 (6x8)", kNoPictures},
+    {"thumbnail-width", kThumbnailWidth, required_argument, "takes 16 to 1600 pixels", kNoPictures},
     {"stream", kStream, required_argument, "needs a number", kNoContainers},
     {"pid", kPid, required_argument, "needs a number", kNoContainers},
     {"program", kProgram, required_argument, "needs a number", kNoContainers},
@@ -91,6 +96,16 @@ bool Number(const char* text, long long* value) {
     errno = 0;
     *value = std::strtoll(text, &end, 0);
     return end != text && *end == 0 && errno == 0 && *value >= 0;
+}
+
+// COLSxROWS, each 1 to 20.
+bool Tiles(const char* text, SheetLayout* sheet) {
+    int columns = 0, rows = 0, end = 0;
+    if (std::sscanf(text, "%2dx%2d%n", &columns, &rows, &end) != 2 || text[end] != 0) return false;
+    if (columns < 1 || columns > 20 || rows < 1 || rows > 20) return false;
+    sheet->columns = columns;
+    sheet->rows = rows;
+    return true;
 }
 
 class Parser {
@@ -198,6 +213,17 @@ private:
             break;
         case kContactSheet:
             if ((v = Value(entry)) != nullptr) options.contactSheet = v;
+            break;
+        case kTiles:
+            if ((v = Value(entry)) != nullptr && !Tiles(v, &options.sheet)) Note(NameOf(entry) + " " + entry.value);
+            break;
+        case kThumbnailWidth:
+            if ((v = Value(entry)) == nullptr) break;
+            if (!Number(v, &number) || number < 16 || number > 1600) {
+                Note(NameOf(entry) + " " + entry.value);
+            } else {
+                options.sheet.thumbnailWidth = int(number);
+            }
             break;
         case kStream:
         case kPid:

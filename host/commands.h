@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/input/input_reader.h"
+#include "host/output/picture_sink.h"
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
@@ -20,6 +21,7 @@ struct DecodeOptions {
     bool md5 = false;          // one MD5 of all pictures
     std::string pngDirectory;  // "" for none
     std::string contactSheet;  // "" for none
+    SheetLayout sheet;         // its grid and thumbnail width; the origin is the stream's
     int sampleSize = 16384;
     int64_t frames = -1;       // --frames: how many pictures are written; -1 for all
     int64_t start = -1;        // --start, 100 ns units from the input's start; -1 for none

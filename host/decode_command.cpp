@@ -73,8 +73,8 @@ struct Outputs {
     std::vector<std::string> streamedTo;
 };
 
-bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, Outputs* outputs,
-               std::string* error) {
+bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, const SheetLayout& sheet,
+               Outputs* outputs, std::string* error) {
     auto add = [&](std::unique_ptr<PictureSink> sink, const char* unsupported,
                    const std::string& streamedTo) {
         if (sink == nullptr && error->empty()) *error = unsupported;
@@ -96,7 +96,7 @@ bool MakeSinks(const DecodeOptions& options, const PictureFormat& format, Output
         return false;
     }
     return options.contactSheet.empty() ||
-           add(MakeContactSheetSink(options.contactSheet, format, error),
+           add(MakeContactSheetSink(options.contactSheet, format, sheet, error),
                "this build writes no contact sheets", "");
 }
 
@@ -178,7 +178,13 @@ int RunDecode(const DecodeOptions& options) {
     std::string error;
     Outputs outputs;
     const Sinks& sinks = outputs.sinks;
-    if (!MakeSinks(options, c.format, &outputs, &error)) {
+    // The sheet counts times from the full decode's first picture, which
+    // is the first sample's time, as a player shows them.
+    SheetLayout sheet = options.sheet;
+    sheet.origin = setup.lead.packets.empty() || setup.lead.packets.front().timeCode < 0
+                       ? setup.reader->StartTime()
+                       : setup.lead.packets.front().timeCode;
+    if (!MakeSinks(options, c.format, sheet, &outputs, &error)) {
         Complain(error);
         return kExitFailure;
     }

@@ -60,7 +60,12 @@ const char kUsage[] =
     "                           output, not FILE, unless no other FILE is given\n"
     MEDIA_ONLY("  --png DIR                write one PNG per picture into DIR\n"
                "  --contact-sheet OUT.png|-\n"
-               "                           write a sheet of thumbnails with their times\n")
+               "                           write a sheet of thumbnails with their times,\n"
+               "                           counted from the stream's first picture\n"
+               "  --tiles COLSxROWS        the sheet's most columns and rows (each 1 to 20;\n"
+               "                           default 6x8); a longer run is thinned to fit\n"
+               "  --thumbnail-width N      the thumbnails' width in pixels (16 to 1600;\n"
+               "                           default 192)\n")
     "  --start TIME             seek to the key frame before TIME (seconds, or\n"
 #ifdef _WIN32
     "                           h:mm:ss.mmm, counted from the stream's first\n"

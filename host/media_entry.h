@@ -16,6 +16,6 @@ std::unique_ptr<InputReader> MediaOpenContainer(std::unique_ptr<InputFile> input
 std::unique_ptr<PictureSink> MediaMakePngSink(const std::string& directory, std::string* error);
 std::unique_ptr<PictureSink> MediaMakeContactSheetSink(const std::string& path,
                                                        const PictureFormat& format,
-                                                       std::string* error);
+                                                       const SheetLayout& layout, std::string* error);
 
 #endif

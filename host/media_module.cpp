@@ -49,8 +49,8 @@ std::unique_ptr<PictureSink> MakePngSink(const std::string& directory, std::stri
     return media ? media->makePngSink(directory, error) : nullptr;
 }
 
-std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path,
-                                                  const PictureFormat& format, std::string* error) {
+std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path, const PictureFormat& format,
+                                                  const SheetLayout& layout, std::string* error) {
     const HostMedia* media = LoadHostMedia(error);
-    return media ? media->makeContactSheetSink(path, format, error) : nullptr;
+    return media ? media->makeContactSheetSink(path, format, layout, error) : nullptr;
 }

@@ -18,7 +18,7 @@ struct HostMedia {
     std::unique_ptr<PictureSink> (*makePngSink)(const std::string& directory, std::string* error);
     std::unique_ptr<PictureSink> (*makeContactSheetSink)(const std::string& path,
                                                          const PictureFormat& format,
-                                                         std::string* error);
+                                                         const SheetLayout& layout, std::string* error);
 };
 
 // The module's one export.

@@ -16,10 +16,8 @@
 
 namespace {
 
-constexpr int kMaxThumbnails = 48;
-constexpr int kColumns = 6;
-constexpr int kThumbnailWidth = 192;
 constexpr int kLabelHeight = 20;
+constexpr double kFontSize = 12;
 constexpr int kGap = 6;
 
 struct SurfaceDeleter {
@@ -32,11 +30,11 @@ struct Thumbnail {
     std::string label;
 };
 
-// h:mm:ss.mmm
+// h:mm:ss.mmm, -h:mm:ss.mmm before the origin
 std::string TimeText(int64_t time) {
-    const int64_t milliseconds = time / 10000;
+    const int64_t milliseconds = (time < 0 ? -time : time) / 10000;
     char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02d:%02d.%03d",
+    std::snprintf(text, sizeof text, "%s%lld:%02d:%02d.%03d", time < 0 ? "-" : "",
                   static_cast<long long>(milliseconds / 3600000), int(milliseconds / 60000 % 60),
                   int(milliseconds / 1000 % 60), int(milliseconds % 1000));
     return text;
@@ -44,13 +42,13 @@ std::string TimeText(int64_t time) {
 
 class ContactSheetSink : public PictureSink {
 public:
-    explicit ContactSheetSink(const PictureFormat& format) : format(format) {}
+    ContactSheetSink(const PictureFormat& format, const SheetLayout& layout) : format(format), layout(layout) {}
 
     bool Open(const std::string& path, std::string* error) { return file.Open(path, error); }
 
     bool Add(const DecodedFrame& frame, int64_t index, std::string* error) override {
         if (index % stride != 0) return true;
-        const int width = kThumbnailWidth;
+        const int width = layout.thumbnailWidth;
         // The thumbnail has the picture's display shape.
         int64_t across = frame.width, down = frame.height;
         if (format.sampleAspect.numerator > 0) {
@@ -68,11 +66,11 @@ public:
         cairo_surface_mark_dirty(image.get());
         char label[64];
         std::snprintf(label, sizeof label, "#%lld  %s%s", static_cast<long long>(index),
-                      frame.presentationTime >= 0 ? TimeText(frame.presentationTime).c_str()
+                      frame.presentationTime >= 0 ? TimeText(frame.presentationTime - layout.origin).c_str()
                                                   : "no time",
                       frame.keyFrame ? "  KEY" : "");
         thumbnails.push_back({std::move(image), label});
-        if (int(thumbnails.size()) > kMaxThumbnails) Thin();
+        if (int64_t(thumbnails.size()) > int64_t(layout.columns) * layout.rows) Thin();
         return true;
     }
 
@@ -86,22 +84,31 @@ public:
             cellHeight = std::max(cellHeight, cairo_image_surface_get_height(t.image.get()));
         }
         cellHeight += kLabelHeight;
-        const int columns = std::min<int>(kColumns, int(thumbnails.size()));
+        const int columns = std::min<int>(layout.columns, int(thumbnails.size()));
         const int rows = (int(thumbnails.size()) + columns - 1) / columns;
         Surface sheet(cairo_image_surface_create(CAIRO_FORMAT_RGB24,
-                                                 kGap + columns * (kThumbnailWidth + kGap),
+                                                 kGap + columns * (layout.thumbnailWidth + kGap),
                                                  kGap + rows * (cellHeight + kGap)));
+        if (cairo_surface_status(sheet.get()) != CAIRO_STATUS_SUCCESS) {
+            *error = "cannot make a contact sheet that large";
+            return false;
+        }
         cairo_t* cr = cairo_create(sheet.get());
         cairo_set_source_rgb(cr, 0.12, 0.12, 0.12);
         cairo_paint(cr);
         cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 12);
         for (size_t i = 0; i < thumbnails.size(); ++i) {
-            const int x = kGap + int(i % columns) * (kThumbnailWidth + kGap);
+            const int x = kGap + int(i % columns) * (layout.thumbnailWidth + kGap);
             const int y = kGap + int(i / columns) * (cellHeight + kGap);
             cairo_set_source_surface(cr, thumbnails[i].image.get(), x, y);
             cairo_paint(cr);
             cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
+            // A label wider than a narrow thumbnail is set smaller.
+            cairo_set_font_size(cr, kFontSize);
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, thumbnails[i].label.c_str(), &extents);
+            const double room = layout.thumbnailWidth - 4;
+            if (extents.x_advance > room) cairo_set_font_size(cr, kFontSize * room / extents.x_advance);
             cairo_move_to(cr, x + 2, y + cellHeight - 6);
             cairo_show_text(cr, thumbnails[i].label.c_str());
         }
@@ -140,6 +147,7 @@ private:
     }
 
     PictureFormat format;
+    SheetLayout layout;
     OutputFile file;
     RgbConverter converter{RgbConverter::Layout::kCairoRgb24};
     std::vector<Thumbnail> thumbnails;
@@ -150,8 +158,8 @@ private:
 
 std::unique_ptr<PictureSink> MediaMakeContactSheetSink(const std::string& path,
                                                        const PictureFormat& format,
-                                                       std::string* error) {
-    std::unique_ptr<ContactSheetSink> sink(new ContactSheetSink(format));
+                                                       const SheetLayout& layout, std::string* error) {
+    std::unique_ptr<ContactSheetSink> sink(new ContactSheetSink(format, layout));
     if (!sink->Open(path, error)) return nullptr;
     return sink;
 }

@@ -38,7 +38,18 @@ std::unique_ptr<PictureSink> MakeFrameMd5Sink(const PictureFormat& format);
 std::unique_ptr<PictureSink> MakeMd5Sink();
 // Null, with *error empty, when this build has no picture writers.
 std::unique_ptr<PictureSink> MakePngSink(const std::string& directory, std::string* error);
-std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path,
-                                                  const PictureFormat& format, std::string* error);
+// The contact sheet: up to columns x rows thumbnails, as many columns as it
+// has, fewer rows where fewer are taken (a long run is thinned to span it
+// whole), each thumbnailWidth wide, labelled with the picture's time from
+// origin (the stream's first picture's time).
+struct SheetLayout {
+    int columns = 6;
+    int rows = 8;
+    int thumbnailWidth = 192;
+    int64_t origin = 0;  // 100 ns units
+};
+
+std::unique_ptr<PictureSink> MakeContactSheetSink(const std::string& path, const PictureFormat& format,
+                                                  const SheetLayout& layout, std::string* error);
 
 #endif

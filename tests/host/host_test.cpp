@@ -250,6 +250,44 @@ TEST_F(HostTest, WritesY4mPngsAndAContactSheet) {
     EXPECT_NE(run.err.find("9 pictures (0 repeats, 2 key frames)"), std::string::npos) << run.err;
 }
 
+// The contact sheet's labels count from the stream's first picture, as a
+// player shows times: a transport stream's sheet, its clock 1.44 s in, is
+// byte for byte that of its video alone, which starts at 0, after a seek
+// too. --tiles sets the most columns and rows (24 pictures thinned to fit),
+// --thumbnail-width the thumbnails' width (176x144 pictures, 157 rows at
+// the default 192, labels 20 below, 6 between and around).
+TEST_F(HostTest, ContactSheetCountsFromTheFirstPictureInItsGrid) {
+    const std::string ts = FixturePath("ts_ipb_176x144.ts"), video = dir + "/video.m2v";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -i " + Quoted(ts) + " -c copy -f mpeg2video " +
+                           Quoted(video)).c_str()), 0);
+    struct Case {
+        const char* options;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"", 6 + 6 * 198, 6 + 4 * 183},  // 24 pictures in 6 columns
+        {" --start 0.5", 6 + 6 * 198, 6 + 2 * 183},
+        {" --tiles 4x2 --thumbnail-width 100", 6 + 4 * 106, 6 + 2 * 107},  // thinned to 6
+        {" --tiles 1x1", 6 + 198, 6 + 183},
+    };
+    auto dimensions = [](const std::string& png) {
+        auto word = [&](size_t at) {
+            return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+                   uint32_t(uint8_t(png[at + 2])) << 8 | uint8_t(png[at + 3]);
+        };
+        return png.size() < 24 ? std::make_pair(0u, 0u) : std::make_pair(word(16), word(20));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string fromTs = dir + "/ts.png", fromVideo = dir + "/video.png";
+        ASSERT_EQ(Host("decode " + Quoted(ts) + " -q --contact-sheet " + Quoted(fromTs) + c.options).code, 0);
+        ASSERT_EQ(Host("decode " + Quoted(video) + " -q --contact-sheet " + Quoted(fromVideo) + c.options).code, 0);
+        const std::string sheet = Slurp(fromTs);
+        EXPECT_EQ(dimensions(sheet), std::make_pair(c.width, c.height));
+        EXPECT_TRUE(sheet == Slurp(fromVideo));
+    }
+}
+
 // Interlacing from the stream itself: the progressive flag of the sequence,
 // else the first picture's structure (a progressive frame, else its field
 // order); see also OutputsCarryTheStreamsAspectChromaAndFieldOrder.
