@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <winternl.h>
 #elif defined(__linux__)
 #include <sched.h>
 
@@ -34,18 +35,31 @@ double IdleCores::Sample() {
 
 bool IdleCores::Read(Times* times) {
 #ifdef _WIN32
-    FILETIME idle, kernel, user;
+    // Each processor's own times, of which those the process may run on
+    // count; ntdll's call is looked up, not imported, so that the DLL
+    // imports KERNEL32 and msvcrt alone.
+    using Query = LONG(WINAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     DWORD_PTR process = 0, system = 0;
-    if (!GetSystemTimes(&idle, &kernel, &user) || !GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
-        return false;
-    }
+    if (query == nullptr || !GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return false;
+    // One per bit of an affinity mask: all the processors a process sees.
+    SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION processors[sizeof(DWORD_PTR) * 8];
+    ULONG size = 0;
+    if (query(SystemProcessorPerformanceInformation, processors, sizeof processors, &size) < 0) return false;
+    const size_t count = size / sizeof processors[0];
     int cores = 0;
-    for (; system != 0; system &= system - 1) ++cores;
-    const auto units = [](const FILETIME& t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
-    // The kernel time includes the idle time; both are of all the
-    // system's cores together.
-    *times = Times{units(idle), units(kernel) + units(user), cores};
-    return cores > 0;
+    for (DWORD_PTR mask = process; mask != 0; mask &= mask - 1) ++cores;
+    *times = Times{};
+    for (size_t i = 0; i < count; ++i) {
+        if ((process >> i & 1) == 0) continue;
+        // The kernel time includes the idle time.
+        const SYSTEM_PROCESSOR_PERFORMANCE_INFORMATION& p = processors[i];
+        times->idle += uint64_t(p.IdleTime.QuadPart);
+        times->total += uint64_t(p.KernelTime.QuadPart) + uint64_t(p.UserTime.QuadPart);
+        ++times->cores;
+    }
+    return times->cores > 0 && times->cores == cores;
 #elif defined(__linux__)
     cpu_set_t affinity;
     if (sched_getaffinity(0, sizeof affinity, &affinity) != 0) return false;

@@ -13,8 +13,7 @@ class Machine;
 class IdleCores {
 public:
     // Idle and total time of the process's cores together, in the system's
-    // units, and how many cores they are (on Windows, the system's times of
-    // all its cores stand for those of the process).
+    // units, and how many cores they are.
     struct Times {
         uint64_t idle = 0;
         uint64_t total = 0;

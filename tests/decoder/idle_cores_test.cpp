@@ -1,5 +1,5 @@
-// The idle cores of the process's affinity, read from the system's counts
-// (on Windows, the system's idle time).
+// The idle cores of the process's affinity, read from the system's counts of
+// each core.
 #include <gtest/gtest.h>
 
 #include <chrono>
