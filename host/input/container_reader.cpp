@@ -271,9 +271,8 @@ public:
         const bool unindexed = !SearchesByTimes() && anchorWithoutPts;
         const Rate rate = traits.frameRate;
         const int64_t frame = rate.numerator > 0 ? kUnitsPerSecond * rate.denominator / rate.numerator : 0;
-        std::vector<KeyCount> counts;
-        if (!unindexed && frame > 0) counts = CountFromStart(time);
-        keyCounts = std::move(counts);
+        // (CountFromStart() rewinds, which drops the counts of a seek before.)
+        keyCounts = !unindexed && frame > 0 ? CountFromStart(time) : std::vector<KeyCount>();
         entryFrame = frame;
         for (int64_t to = time, back = kUnitsPerSecond / 10; to > startTime && !unindexed; back *= 2) {
             const int64_t target = av_rescale_q(to, kHundredNanoseconds, timeBase);
