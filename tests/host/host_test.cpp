@@ -268,7 +268,7 @@ TEST_F(HostTest, ContactSheetCountsFromTheFirstPictureInItsGrid) {
         {"", 6 + 6 * 198, 6 + 4 * 183},  // 24 pictures in 6 columns
         {" --start 0.5", 6 + 6 * 198, 6 + 2 * 183},
         {" --tiles 4x2 --thumbnail-width 100", 6 + 4 * 106, 6 + 2 * 107},  // thinned to 6
-        {" --tiles 1x1", 6 + 198, 6 + 183},
+        {" --tiles=1x1", 6 + 198, 6 + 183},
     };
     auto dimensions = [](const std::string& png) {
         auto word = [&](size_t at) {
@@ -535,6 +535,12 @@ TEST_F(HostTest, OptionValuesAreCheckedBeforeAnythingRuns) {
         // After --, an option's name is a FILE.
         {"decode -- " + input + " --framemd5", "one input file only"},
         {"--version list", "--version takes no command or file"},
+        {"decode " + input + " --json", "--json is for probe"},
+        {"probe " + input + " --json=1", "--json takes no value"},
+        {"decode " + input + " --tiles 0x3", "--tiles takes COLSxROWS, each 1 to 20 (6x8)"},
+        {"decode " + input + " --tiles=6", "--tiles takes COLSxROWS, each 1 to 20 (6x8)"},
+        {"decode " + input + " --tiles 6x8x", "--tiles takes COLSxROWS, each 1 to 20 (6x8)"},
+        {"decode " + input + " --thumbnail-width 15", "--thumbnail-width takes 16 to 1600 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
