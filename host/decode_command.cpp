@@ -206,6 +206,9 @@ int RunDecode(const DecodeOptions& options) {
     if (options.start >= 0) start.from = origin + options.start;
     if (options.start >= 0 && setup.reader->CanSeek()) {
         start.sought = true;
+        // A raw stream is sought by the times its pictures get: where its
+        // rate code is reserved, at the rate taken for it.
+        if (setup.lead.traits.frameRate.numerator <= 0) setup.lead.traits.frameRate = c.format.rate;
         if (!SeekToStart(*setup.decoder, handle, *setup.reader, setup.lead, start.from, &error)) {
             setup.decoder->destroyDecoder(handle);
             Complain("cannot start at " + StartText(options.start) + ": " + error);

@@ -1218,6 +1218,8 @@ TEST_F(HostTest, StartEntersARawStreamWhereItsPicturesCountTo) {
         // A new picture size ends the first sequence.
         {FixturePath("mpeg2_sizechange.m2v"), "0.2", 1},
         {FixturePath("mpeg1_ipb_352x240.m1v"), "0.3", 5},
+        // A reserved frame rate code, timed and sought at 25 fps.
+        {Generated("reserved_rate_360x240.m2v"), "0.2", 8},
     };
     for (const Case& c : cases) ExpectFullDecodeFrom(c.file, c.start, c.maxBefore);
 }
