@@ -4,8 +4,7 @@
 
 #include "host/input/coded_picture.h"
 #include "host/input/input_reader.h"
-#include "host/input/picture_count.h"
-#include "host/input/start_code_feed.h"
+#include "host/input/full_decode_count.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -302,64 +301,22 @@ private:
         bool resolved = false;
     };
 
-    // An I picture of the full decode that a decoder can be entered at:
-    // its time, and the count of the pictures the full decode returns
-    // before it (the entry's count and keyCount, host/input/picture_count.h).
-    struct KeyCount {
-        int64_t time = kNone;
-        int64_t count = 0;
-        int64_t keyCount = 0;
-    };
-
-    // The full decode, from the stream's start: its packets, as they would
-    // be pushed, counted by the model of libmpeg2 up to the first I picture
-    // an entered decoder can start at after time, or as far as the count
-    // is certain. Also sets fullDecodeStart.
+    // The whole decode, from the stream's start, counted up to the first I
+    // picture an entered decoder can start at after time, or as far as the
+    // count is certain. Also sets fullDecodeStart.
     std::vector<KeyCount> CountFromStart(int64_t time) {
-        // An I picture's packet: its time and its bytes in the stream pushed.
-        struct Key {
-            int64_t time, begin, end;
-        };
-        std::vector<Key> keys;
-        std::vector<KeyCount> counts;
-        if (!Rewind()) return counts;
-        PictureCount count;
-        StartCodeFeed feed(count);
-        bool past = false;  // an I picture shown after time was read
-        int64_t lastAnchor = -1;  // where the last I or P picture read begins
-        InputPacket packet;
         fullDecodeStart = kNone;
-        while (count.Certain()) {
+        if (!Rewind()) return {};
+        FullDecodeCount count;
+        for (InputPacket packet;;) {
             if (!Next(&packet)) {
-                feed.End();
-                // The stream's last I or P picture is returned at its end,
-                // and what follows it then depends on the picture decoded
-                // last, which an entry there lacks where it leaves out the
-                // leading B pictures after it.
-                if (!keys.empty() && keys.back().begin == lastAnchor) keys.pop_back();
+                count.End();
                 break;
             }
             if (fullDecodeStart == kNone) fullDecodeStart = packet.timeCode < 0 ? startTime : packet.timeCode;
-            const int64_t begin = feed.Offset();
-            feed.Add(packet.bytes.data(), packet.bytes.size());
-            const CodedPicture picture = ReadCodedPicture(packet.bytes.data(), packet.bytes.size());
-            if (picture.IsAnchor()) lastAnchor = begin;
-            if (picture.type == kIPicture && packet.timeCode >= 0) {
-                keys.push_back({packet.timeCode, begin, feed.Offset()});
-                past = past || packet.timeCode > time;
-            }
-            // The entries settle in their order: once one after the last I
-            // picture up to time is known, so are those before.
-            if (past && !count.Entries().empty() && count.Entries().back().offset >= keys.back().begin) break;
+            if (!count.Add(packet, time)) break;
         }
-        for (const StreamEntry& entry : count.Entries()) {
-            for (const Key& key : keys) {
-                if (entry.offset >= key.begin && entry.offset < key.end) {
-                    counts.push_back({key.time, entry.count, entry.keyCount});
-                }
-            }
-        }
-        return counts;
+        return count.Keys();
     }
 
     // The plug-in stamps the full decode on one frame grid from its first
