@@ -6,14 +6,25 @@
 #include "host/output/md5_hash.h"
 #include "host/output/picture_rows.h"
 #include "host/output/picture_sink.h"
+#include "host/picture_queue.h"
+#include "host/usable_cores.h"
 
 namespace {
 
 // The layout of ffmpeg's framemd5 muxer, so that the lines can be diffed
-// against other decoders' output.
+// against other decoders' output. Each picture's hash is its own, so
+// pictures are hashed side by side, on every core but the caller's (which
+// hashes too when it would otherwise wait), and printed in order.
 class FrameMd5Sink : public PictureSink {
 public:
-    explicit FrameMd5Sink(const PictureFormat& format) : format(format) {}
+    explicit FrameMd5Sink(const PictureFormat& format)
+        : format(format),
+          hashes(UsableCores() - 1, false,
+                 {[](const DecodedFrame& picture, PictureQueue::Slot* slot) {
+                      slot->frame = PackedCopy(picture, &slot->bytes);
+                  },
+                  [](PictureQueue::Slot* slot) { slot->text = HexOf(slot->frame); },
+                  [this](PictureQueue::Slot* slot) { Print(slot->frame, slot->text); }}) {}
 
     bool Add(const DecodedFrame& frame, int64_t index, std::string*) override {
         if (index == 0) {
@@ -25,18 +36,12 @@ public:
                         frame.width, frame.height, sar.numerator, sar.denominator);
             Check();
         }
-        ForEachRow(frame, [&](const uint8_t* bytes, size_t size) {
-            md5.Add(bytes, size);
-            return true;
-        });
-        std::printf("0, %10" PRId64 ", %10" PRId64 ", %8d, %8lu, %s\n", frame.presentationTime,
-                    frame.presentationTime, frame.duration,
-                    static_cast<unsigned long>(I420Size(frame)), md5.Hex().c_str());
-        Check();
+        hashes.Add(frame);
         return true;
     }
 
     bool Finish(std::string* error) override {
+        hashes.Finish();
         if (std::fflush(stdout) != 0 && failure == 0) failure = errno;
         Check();
         if (failure == 0) return true;
@@ -45,6 +50,22 @@ public:
     }
 
 private:
+    static std::string HexOf(const DecodedFrame& picture) {
+        Md5Hash md5;
+        ForEachRow(picture, [&](const uint8_t* bytes, size_t size) {
+            md5.Add(bytes, size);
+            return true;
+        });
+        return md5.Hex();
+    }
+
+    void Print(const DecodedFrame& frame, const std::string& hash) {
+        std::printf("0, %10" PRId64 ", %10" PRId64 ", %8d, %8lu, %s\n", frame.presentationTime,
+                    frame.presentationTime, frame.duration,
+                    static_cast<unsigned long>(I420Size(frame)), hash.c_str());
+        Check();
+    }
+
     // The reason is that of the write that failed first: later calls may
     // change errno.
     void Check() {
@@ -53,7 +74,7 @@ private:
 
     PictureFormat format;
     int failure = 0;
-    Md5Hash md5;
+    PictureQueue hashes;  // last: its threads end before the rest goes
 };
 
 }  // namespace

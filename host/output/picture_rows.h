@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include <mpegvideo/records.h>
 
@@ -35,6 +37,27 @@ bool ForEachRow(const DecodedFrame& frame, Take take) {
         }
     }
     return true;
+}
+
+// The picture's record with its visible rows copied into *bytes, each plane
+// in one piece: its rows as ForEachRow gives the picture's.
+inline DecodedFrame PackedCopy(const DecodedFrame& picture, std::vector<uint8_t>* bytes) {
+    bytes->resize(I420Size(picture));
+    uint8_t* out = bytes->data();
+    ForEachRow(picture, [&](const uint8_t* piece, size_t size) {
+        std::memcpy(out, piece, size);
+        out += size;
+        return true;
+    });
+    DecodedFrame copy = picture;
+    const size_t lumaSize = size_t(picture.width) * picture.height;
+    const size_t chromaSize = size_t(picture.widthU) * ChromaHeight(picture);
+    copy.planeY = bytes->data();
+    copy.planeU = copy.planeY + lumaSize;
+    copy.planeV = copy.planeU + chromaSize;
+    copy.widthY = picture.width;
+    copy.widthV = picture.widthU;
+    return copy;
 }
 
 #endif
