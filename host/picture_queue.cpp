@@ -18,11 +18,12 @@ PictureQueue::~PictureQueue() {
     for (std::thread& worker : workers) worker.join();
 }
 
-void PictureQueue::Add(const DecodedFrame& picture) {
+void PictureQueue::Add(const DecodedFrame& picture, int64_t mark) {
     if (workers.empty()) {
         Slot& slot = slots[0];
         slot.frame = picture;
         slot.copied = false;
+        slot.mark = mark;
         jobs.work(&slot);
         jobs.done(&slot);
         return;
@@ -41,6 +42,7 @@ void PictureQueue::Add(const DecodedFrame& picture) {
     Slot& slot = slots[added % slots.size()];
     lock.unlock();
     slot.copied = true;
+    slot.mark = mark;
     jobs.copy(picture, &slot);
     lock.lock();
     finished[added % slots.size()] = false;
@@ -51,6 +53,8 @@ void PictureQueue::Add(const DecodedFrame& picture) {
 
 void PictureQueue::Finish() {
     std::unique_lock<std::mutex> lock(mutex);
+    // Jobs that ended before this call have no wake-up left to wait for.
+    HandBack(lock);
     while (handedBack < added) {
         if (!inOrder && started < added) {
             RunNext(lock);

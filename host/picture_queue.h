@@ -22,8 +22,9 @@ class PictureQueue {
 public:
     // One picture's copy and what its job made of it.
     struct Slot {
-        DecodedFrame frame;  // the picture's record, its planes where copy put them
+        DecodedFrame frame;   // the picture's record (copy may move its planes)
         bool copied = false;  // else frame's planes are the picture's own
+        int64_t mark = 0;     // as Add was given it
         std::vector<uint8_t> bytes;
         std::string text;
         uint64_t value = 0;
@@ -47,7 +48,7 @@ public:
     PictureQueue(const PictureQueue&) = delete;
     PictureQueue& operator=(const PictureQueue&) = delete;
 
-    void Add(const DecodedFrame& picture);
+    void Add(const DecodedFrame& picture, int64_t mark = 0);
     // Returns once every picture added is done.
     void Finish();
 

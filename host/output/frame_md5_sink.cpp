@@ -25,6 +25,9 @@ public:
                   },
                   [](PictureQueue::Slot* slot) { slot->text = HexOf(slot->frame); },
                   [this](PictureQueue::Slot* slot) { Print(slot->frame, slot->text); }}) {}
+    // A run that fails has its lines up to the failure, as when each line
+    // was printed at once.
+    ~FrameMd5Sink() override { hashes.Finish(); }
 
     bool Add(const DecodedFrame& frame, int64_t index, std::string*) override {
         if (index == 0) {
