@@ -1,5 +1,7 @@
 #include "host/picture_queue.h"
 
+#include "host/output/picture_rows.h"
+
 PictureQueue::PictureQueue(int threads, bool inOrder, Jobs jobs)
     : jobs(std::move(jobs)), inOrder(inOrder) {
     if (inOrder && threads > 1) threads = 1;
@@ -18,12 +20,10 @@ PictureQueue::~PictureQueue() {
     for (std::thread& worker : workers) worker.join();
 }
 
-void PictureQueue::Add(const DecodedFrame& picture, int64_t mark) {
+void PictureQueue::Add(const DecodedFrame& picture) {
     if (workers.empty()) {
         Slot& slot = slots[0];
         slot.frame = picture;
-        slot.copied = false;
-        slot.mark = mark;
         jobs.work(&slot);
         jobs.done(&slot);
         return;
@@ -41,9 +41,7 @@ void PictureQueue::Add(const DecodedFrame& picture, int64_t mark) {
     // Free, and no thread looks at it before `added` counts it.
     Slot& slot = slots[added % slots.size()];
     lock.unlock();
-    slot.copied = true;
-    slot.mark = mark;
-    jobs.copy(picture, &slot);
+    slot.frame = PackedCopy(picture, &slot.bytes);
     lock.lock();
     finished[added % slots.size()] = false;
     ++added;

@@ -1,10 +1,10 @@
 // Per-picture work on threads beside the caller's, so that the caller
 // goes back to decoding. A returned picture's planes last only until the
-// next GetFrame, so the work runs on a copy of what it reads, made by the
-// caller (a copy costs a small part of an MD5 of the same bytes). The
-// copies are few and reused: when all are taken, the caller waits for the
-// oldest, or does a queued job itself where any thread may. Results come
-// back to the caller in the order the pictures came.
+// next GetFrame, so the work runs on a copy of its visible rows, made by
+// the caller (at HD a copy costs about a tenth of an MD5 of the same
+// bytes). The copies are few and reused: when all are taken, the caller
+// waits for the oldest, or does a queued job itself where any thread may.
+// Results come back to the caller in the order the pictures came.
 #ifndef MPEGVIDEO_HOST_PICTURE_QUEUE_H
 #define MPEGVIDEO_HOST_PICTURE_QUEUE_H
 
@@ -22,16 +22,11 @@ class PictureQueue {
 public:
     // One picture's copy and what its job made of it.
     struct Slot {
-        DecodedFrame frame;   // the picture's record (copy may move its planes)
-        bool copied = false;  // else frame's planes are the picture's own
-        int64_t mark = 0;     // as Add was given it
+        DecodedFrame frame;  // the picture's record, its planes in bytes
         std::vector<uint8_t> bytes;
         std::string text;
-        uint64_t value = 0;
     };
     struct Jobs {
-        // On the caller's thread: fills the slot from the picture.
-        std::function<void(const DecodedFrame& picture, Slot* slot)> copy;
         // On any thread, one slot at a time.
         std::function<void(Slot* slot)> work;
         // On the caller's thread, slot by slot in the pictures' order.
@@ -39,16 +34,16 @@ public:
     };
 
     // threads 0: every job runs on the caller when its picture is added,
-    // straight from the picture's planes, without a copy. inOrder: the jobs must run one
-    // after another in the pictures' order (one thread, the caller waiting
-    // for it when the copies are all taken).
+    // on the picture's own planes. inOrder: the jobs must run one after
+    // another in the pictures' order (one thread, the caller waiting for
+    // it when the copies are all taken).
     PictureQueue(int threads, bool inOrder, Jobs jobs);
     // Drops what is still queued, once the jobs running have ended.
     ~PictureQueue();
     PictureQueue(const PictureQueue&) = delete;
     PictureQueue& operator=(const PictureQueue&) = delete;
 
-    void Add(const DecodedFrame& picture, int64_t mark = 0);
+    void Add(const DecodedFrame& picture);
     // Returns once every picture added is done.
     void Finish();
 

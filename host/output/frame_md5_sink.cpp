@@ -20,10 +20,7 @@ public:
     explicit FrameMd5Sink(const PictureFormat& format)
         : format(format),
           hashes(UsableCores() - 1, false,
-                 {[](const DecodedFrame& picture, PictureQueue::Slot* slot) {
-                      slot->frame = PackedCopy(picture, &slot->bytes);
-                  },
-                  [](PictureQueue::Slot* slot) { slot->text = HexOf(slot->frame); },
+                 {[](PictureQueue::Slot* slot) { slot->text = HexOf(slot->frame); },
                   [this](PictureQueue::Slot* slot) { Print(slot->frame, slot->text); }}) {}
     // A run that fails has its lines up to the failure, as when each line
     // was printed at once.

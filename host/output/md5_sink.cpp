@@ -18,10 +18,7 @@ class Md5Sink : public PictureSink {
 public:
     Md5Sink()
         : hashing(UsableCores() > 1 ? 1 : 0, true,
-                  {[](const DecodedFrame& picture, PictureQueue::Slot* slot) {
-                       slot->frame = PackedCopy(picture, &slot->bytes);
-                   },
-                   [this](PictureQueue::Slot* slot) {
+                  {[this](PictureQueue::Slot* slot) {
                        ForEachRow(slot->frame, [&](const uint8_t* bytes, size_t size) {
                            md5.Add(bytes, size);
                            return true;

@@ -49,7 +49,7 @@ std::string Digest(const DecodedFrame& frame) {
 std::string Expected(int picture) {
     FrameBuffer buffer;
     buffer.Fill(picture);
-    return Digest(buffer.frame) + " mark " + std::to_string(100 + picture);
+    return Digest(buffer.frame) + " at " + std::to_string(picture);
 }
 
 }  // namespace
@@ -70,10 +70,7 @@ TEST(PictureQueue, JobsSeeEachPictureAsAddedAndResultsComeInOrder) {
         std::vector<std::string> results;
         std::string order;  // written by the jobs: unguarded, as an in-order job may
         PictureQueue queue(c.threads, c.inOrder,
-                           {[](const DecodedFrame& picture, PictureQueue::Slot* slot) {
-                                slot->frame = PackedCopy(picture, &slot->bytes);
-                            },
-                            [&](PictureQueue::Slot* slot) {
+                           {[&](PictureQueue::Slot* slot) {
                                 // Early pictures last longest.
                                 const int64_t picture = slot->frame.presentationTime;
                                 std::this_thread::sleep_for(std::chrono::microseconds(300 * (3 - picture % 4)));
@@ -81,12 +78,12 @@ TEST(PictureQueue, JobsSeeEachPictureAsAddedAndResultsComeInOrder) {
                                 if (c.inOrder) order += std::to_string(picture) + " ";
                             },
                             [&](PictureQueue::Slot* slot) {
-                                results.push_back(slot->text + " mark " + std::to_string(slot->mark));
+                                results.push_back(slot->text + " at " + std::to_string(slot->frame.presentationTime));
                             }});
         FrameBuffer buffer;
         for (int picture = 0; picture < kPictures; ++picture) {
             buffer.Fill(picture);
-            queue.Add(buffer.frame, 100 + picture);
+            queue.Add(buffer.frame);
             std::memset(buffer.bytes.data(), 0xEE, buffer.bytes.size());
         }
         // Jobs that end before Finish is called, as most do in a decode.
@@ -108,10 +105,7 @@ TEST(PictureQueue, JobsSeeEachPictureAsAddedAndResultsComeInOrder) {
 // jobs running end, and the rest are dropped.
 TEST(PictureQueue, EndsWithoutFinishWhileJobsAreQueued) {
     PictureQueue queue(2, false,
-                       {[](const DecodedFrame& picture, PictureQueue::Slot* slot) {
-                            slot->frame = PackedCopy(picture, &slot->bytes);
-                        },
-                        [](PictureQueue::Slot*) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
+                       {[](PictureQueue::Slot*) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
                         [](PictureQueue::Slot*) {}});
     FrameBuffer buffer;
     for (int picture = 0; picture < 3; ++picture) queue.Add(buffer.frame);
