@@ -3,7 +3,7 @@
 #   build-i386   32-bit x86 Linux
 #   build-asan   native, AddressSanitizer and UndefinedBehaviorSanitizer
 #   build-win32  32-bit Windows DLL and host, tested under Wine against build-i386
-#   build-tsan   native, ThreadSanitizer (the concurrency test)
+#   build-tsan   native, ThreadSanitizer (the concurrency tests, the host's picture queue)
 #   build-fuzz   libFuzzer targets (clang)
 # compile-TREE and test-TREE for each; every target installs what is missing
 # first. A tree whose flags (or toolchain file) changed is configured afresh.
@@ -26,11 +26,11 @@ FLAGS_build-fuzz := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMPEG
   -DMPEGVIDEO_LIBMPEG2_FROM_SOURCE=ON
 
 # What compile-TREE builds (empty: everything).
-TARGETS_build-tsan := concurrency_tests
+TARGETS_build-tsan := concurrency_tests host_queue_tests
 TARGETS_build-fuzz := probe_fuzzer decoder_fuzzer count_fuzzer fuzz_seeds
 
 # What test-TREE runs.
-TEST_build-tsan = ctest --test-dir build-tsan -R Concurrency --output-on-failure
+TEST_build-tsan = ctest --test-dir build-tsan -R "Concurrency|PictureQueue" --output-on-failure
 TEST_build-fuzz = scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 TEST_DEFAULT = ctest --test-dir $(1) -j $(JOBS) --output-on-failure
 

@@ -1,7 +1,7 @@
 // Per-picture work on threads beside the caller's, so that the caller
 // goes back to decoding. A returned picture's planes last only until the
 // next GetFrame, so the work runs on a copy of its visible rows, made by
-// the caller (at HD a copy costs about a tenth of an MD5 of the same
+// the caller (at HD a copy costs less than a tenth of an MD5 of the same
 // bytes). The copies are few and reused: when all are taken, the caller
 // waits for the oldest, or does a queued job itself where any thread may.
 // Results come back to the caller in the order the pictures came.

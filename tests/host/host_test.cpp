@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,29 @@ bool Exists(const std::string& path) {
 }
 
 struct Md5Line;
+
+// Hosts started in its scope run on one core (of those this thread may
+// use): they hash on the caller instead of beside it.
+class OnOneCore {
+public:
+    OnOneCore() {
+        sched_getaffinity(0, sizeof saved, &saved);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int core = 0; core < CPU_SETSIZE; ++core) {
+            if (!CPU_ISSET(core, &saved)) continue;
+            CPU_SET(core, &one);
+            break;
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneCore() { sched_setaffinity(0, sizeof saved, &saved); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+
+private:
+    cpu_set_t saved;
+};
 
 // How near a picture written must be to the one it stands for.
 struct Match {
@@ -194,8 +219,8 @@ TEST_F(HostTest, ProbePrintsThePluginsLinesAndABlock) {
 }
 
 // The framemd5 lines hash the pictures libmpeg2 itself gives for the file,
-// and the repeats counted are the second outputs of the pictures that
-// repeat a field.
+// whether hashed beside the caller or on it (one core), and the repeats
+// counted are the second outputs of the pictures that repeat a field.
 TEST_F(HostTest, FrameMd5MatchesLibmpeg2sPictures) {
     PrepareLibmpeg2();
     for (const char* file : {"mpeg2_ipb_360x240.m2v", "mpeg1_ipb_352x240.m1v",
@@ -204,9 +229,15 @@ TEST_F(HostTest, FrameMd5MatchesLibmpeg2sPictures) {
         const std::vector<Picture> expected = DecodeWithLibmpeg2(WithSequenceEnd(Fixture(file)));
         const auto repeats = std::count_if(expected.begin(), expected.end(),
                                            [](const Picture& picture) { return picture.repeat; });
-        for (const char* sampleSize : {"16384", "1000"}) {
+        struct Run {
+            const char* sampleSize;
+            bool oneCore;
+        };
+        for (const Run r : {Run{"16384", false}, Run{"1000", false}, Run{"16384", true}}) {
+            SCOPED_TRACE(std::string(r.sampleSize) + (r.oneCore ? " on one core" : ""));
+            std::unique_ptr<OnOneCore> pinned(r.oneCore ? new OnOneCore : nullptr);
             const HostRun run = Host("decode '" + FixturePath(file) + "' --framemd5 --sample-size " +
-                                 sampleSize);
+                                 r.sampleSize);
             ASSERT_EQ(run.code, 0) << run.err;
             const std::vector<Md5Line> lines = ParseFrameMd5(run.out);
             ASSERT_EQ(lines.size(), expected.size());
@@ -424,7 +455,7 @@ TEST_F(HostTest, WriteErrorsSayTheSystemsReason) {
 }
 
 // --md5 is the digest of the Y4M's pictures back to back, alone on
-// standard output.
+// standard output, whether digested beside the caller or on it.
 TEST_F(HostTest, Md5IsOneDigestOfEveryPicture) {
     for (const char* fixture : {"tiny_ipb_64x48.m2v", "m2v_721x480.m2v", "ps_ipb_176x144.vob"}) {
         const std::string input = Quoted(FixturePath(fixture));
@@ -438,10 +469,13 @@ TEST_F(HostTest, Md5IsOneDigestOfEveryPicture) {
         for (size_t frame = y4m.find('\n') + 1; frame < y4m.size(); frame += 6 + size) {
             pictures += y4m.substr(frame + 6, size);
         }
+        const std::string expected =
+            Md5Hex(reinterpret_cast<const uint8_t*>(pictures.data()), pictures.size()) + "\n";
         const HostRun run = Host("decode " + input + " --md5");
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(run.out, Md5Hex(reinterpret_cast<const uint8_t*>(pictures.data()), pictures.size()) +
-                               "\n");
+        EXPECT_EQ(run.out, expected);
+        const OnOneCore pinned;
+        EXPECT_EQ(Host("decode " + input + " --md5").out, expected);
     }
     const HostRun both = Host("decode " + Quoted(FixturePath("tiny_ipb_64x48.m2v")) + " --md5 --framemd5");
     EXPECT_EQ(both.code, 2);
