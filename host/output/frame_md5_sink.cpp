@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -11,15 +12,18 @@
 
 namespace {
 
+// A copy each, and one more: at HD, 15 MiB.
+constexpr int kMostHashThreads = 4;
+
 // The layout of ffmpeg's framemd5 muxer, so that the lines can be diffed
 // against other decoders' output. Each picture's hash is its own, so
-// pictures are hashed side by side, on every core but the caller's (which
+// pictures are hashed side by side, on the cores beside the caller's (which
 // hashes too when it would otherwise wait), and printed in order.
 class FrameMd5Sink : public PictureSink {
 public:
     explicit FrameMd5Sink(const PictureFormat& format)
         : format(format),
-          hashes(UsableCores() - 1, false,
+          hashes(std::min(UsableCores() - 1, kMostHashThreads), false,
                  {[](PictureQueue::Slot* slot) { slot->text = HexOf(slot->frame); },
                   [this](PictureQueue::Slot* slot) { Print(slot->frame, slot->text); }}) {}
     // A run that fails has its lines up to the failure, as when each line
