@@ -7,9 +7,9 @@
 // With --pin, decoder i's thread is pinned to the i-th core of the process
 // before its decoder is made, which then has one core, and one band: the
 // figure the others are measured against.
-// With --md5, each decoder hashes every picture it takes, as the host's
-// --md5 does: the caller's serial work between pictures that the choice
-// sees. --size WxH configures that size instead of the stream's own, as a
+// With --md5, each decoder's thread hashes every picture it takes before
+// it takes the next: serial work of the caller between pictures, which the
+// choice sees. --size WxH configures that size instead of the stream's own, as a
 // host that does not probe the stream may (0x0: none).
 //
 // Usage: band_runner [--decoders N] [--pin] [--md5] [--size WxH] STREAM
