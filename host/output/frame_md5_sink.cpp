@@ -26,9 +26,13 @@ public:
           hashes(std::min(UsableCores() - 1, kMostHashThreads), false,
                  {[](PictureQueue::Slot* slot) { slot->text = HexOf(slot->frame); },
                   [this](PictureQueue::Slot* slot) { Print(slot->frame, slot->text); }}) {}
-    // A run that fails has its lines up to the failure, as when each line
-    // was printed at once.
-    ~FrameMd5Sink() override { hashes.Finish(); }
+    // A run that fails or is interrupted has its lines up to where it
+    // stopped, as when each line was printed at once: out before an
+    // interrupted process ends by its signal, which flushes nothing.
+    ~FrameMd5Sink() override {
+        hashes.Finish();
+        std::fflush(stdout);
+    }
 
     bool Add(const DecodedFrame& frame, int64_t index, std::string*) override {
         if (index == 0) {
