@@ -12,7 +12,7 @@
 
 namespace {
 
-// A copy each, and one more: at HD, 15 MiB.
+// Their copies, one each and one more, hold 15 MiB at HD.
 constexpr int kMostHashThreads = 4;
 
 // The layout of ffmpeg's framemd5 muxer, so that the lines can be diffed
