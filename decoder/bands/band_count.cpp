@@ -11,10 +11,13 @@ constexpr int kWarmUpPictures = 3;
 // Each picture moves a mean an eighth of the way to what it showed: a GOP's
 // costlier I picture moves the work little.
 constexpr double kRate = 0.125;
-// The gain of going up is measured over this many pictures on each count
-// (after the first, which wakes the workers), or up to kMaxCheckPictures in
-// all while no kind of picture has been seen on both.
-constexpr int kCheckPictures = 6;
+// The gain of going up is measured over this many pictures (after the
+// first, which wakes the workers), every third on the count before, or up to
+// kMaxCheckPictures while no two neighbours of a kind were on both counts:
+// the pictures on the count before are those a check costs.
+constexpr int kCheckPictures = 12;
+// Pictures of a kind this close in the stream are compared.
+constexpr int kPairedWithin = 3;
 constexpr int kMaxCheckPictures = 48;
 // After a count did not pay, no count goes up for this many pictures, twice
 // as many each time it happens again, up to kLongestHold (a minute of 25 fps).
@@ -51,11 +54,12 @@ void BandCount::StartCheck(int count) {
     const int before = bands;
     GoTo(count);
     from = before;
-    checkLeft = 2 * kCheckPictures;
+    checkLeft = kCheckPictures;
     checked = 0;
     onBefore = false;
-    for (auto& kinds : logWalls) std::fill(kinds, kinds + kKinds, 0.0);
-    for (auto& kinds : walls) std::fill(kinds, kinds + kKinds, 0);
+    std::fill(lastOn, lastOn + kKinds, -1);
+    logGains = 0;
+    pairs = 0;
 }
 
 bool BandCount::WantsIdleCores() const {
@@ -77,7 +81,7 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
     }
     Note(pictureWork, pictureRunning);
     if (onOne) return;
-    if (bands > 1 && seen >= kCheckPictures && running < kLeastRunning) {
+    if (bands > 1 && seen >= kCheckPictures / 2 && running < kLeastRunning) {
         // Cores other programs took since: half the bands.
         Back(std::max(1, bands / 2));
         return;
@@ -106,36 +110,32 @@ void BandCount::Note(double pictureWork, double pictureRunning) {
 bool BandCount::Check(int cutFor, int kind, double pictureWall) {
     const int on = cutFor == bands ? 1 : cutFor == from ? 0 : -1;
     if (on < 0) return false;
-    onBefore = !onBefore;
     ++checked;
+    onBefore = checked % 3 == 2;
     --checkLeft;
     // The first picture gone up wakes the workers: not counted.
     const bool counted = !(on == 1 && skip > 0);
     if (!counted) --skip;
     if (counted && pictureWall > 0) {
-        logWalls[on][kind] += std::log(pictureWall);
-        ++walls[on][kind];
+        // Against the last picture of its kind, where that one was on the
+        // other count and a few pictures before: neighbours cost alike.
+        if (lastOn[kind] == 1 - on && checked - lastAt[kind] <= kPairedWithin) {
+            const double logRatio = std::log(lastWall[kind] / pictureWall);
+            logGains += on == 1 ? logRatio : -logRatio;
+            ++pairs;
+        }
+        lastOn[kind] = on;
+        lastAt[kind] = checked;
+        lastWall[kind] = pictureWall;
     }
-    if (checkLeft == 0 && checked < kMaxCheckPictures) {
-        bool compared = false;
-        for (int k = 0; k < kKinds; ++k) compared = compared || (walls[0][k] > 0 && walls[1][k] > 0);
-        if (!compared) checkLeft = 2;
-    }
+    if (checkLeft == 0 && pairs == 0 && checked < kMaxCheckPictures) checkLeft = 3;
     return on == 1 && counted;
 }
 
 void BandCount::EndCheck() {
-    // The mean, over the pictures of kinds seen on both counts, of how much
-    // faster their kind was on the count gone up to.
-    double logGain = 0;
-    int pictures = 0;
-    for (int k = 0; k < kKinds; ++k) {
-        if (walls[0][k] == 0 || walls[1][k] == 0) continue;
-        const int n = walls[0][k] + walls[1][k];
-        logGain += n * (logWalls[0][k] / walls[0][k] - logWalls[1][k] / walls[1][k]);
-        pictures += n;
-    }
-    const double gain = pictures > 0 ? std::exp(logGain / pictures) : 0;
+    // The mean of how much faster each picture on the count gone up to was
+    // than its neighbour of the same kind on the count before.
+    const double gain = pairs > 0 ? std::exp(logGains / pairs) : 0;
     if (gain >= std::pow(double(bands) / from, kGainExponent) && running >= kLeastRunning) return;
     Back(from);
 }

@@ -2,18 +2,19 @@
 // quantities:
 // - the work of a picture (the bands' summed time on their threads, a moving
 //   mean): a count is used only while each band gets enough of it (the
-//   smallest band, a few times what waking a worker takes on this machine),
+//   smallest band, what handing a band to a worker takes on this machine),
 //   since waking a worker, passing reference rows between cores and waiting
 //   for the last band cost tens of microseconds a picture;
 // - the cores nobody uses (the system's idle counts): a band more is taken
 //   only where a core is idle for it, never from other programs;
 // - what going up gave: the pictures' wall time on the count gone up to,
-//   against the count before, picture by picture in turn while the gain is
-//   checked, so that both see the same stretch of the stream (pictures
-//   change in cost far more than bands change them). Where the gain is not
-//   clearly there (slow wake-ups, cores that are busy after all), or the
-//   bands' threads are kept waiting for cores, the count goes back down,
-//   and stays down for a while that doubles each time it happens again.
+//   against its neighbour of the same kind on the count before, while the
+//   gain is checked (every third picture on the count before): neighbours
+//   cost alike, where a stream's pictures change in cost from scene to
+//   scene far more than bands change them. Where the gain is not clearly
+//   there (slow wake-ups, cores that are busy after all), or the bands'
+//   threads are kept waiting for cores, the count goes back down, and stays
+//   down for a while that doubles each time it happens again.
 // A count the work no longer fills by half goes down at once.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
@@ -41,7 +42,7 @@ public:
     void NoteSmallestBand(double seconds) { smallestBand = seconds; }
 
     // The count to cut the next picture for: while a gain is checked, the
-    // one gone up to and the one before in turn.
+    // one gone up to, and every third picture the one before.
     int Bands() const { return checkLeft > 0 && onBefore ? from : bands; }
 
     // Whether the next picture may make the count go up, and the idle
@@ -83,14 +84,19 @@ private:
     double work = -1;     // a picture's, moving mean
     double running = 1;   // on this count, moving mean
     // While the gain of going up from `from` to `bands` is checked: the
-    // pictures left, whether the next is cut for `from`, and the sums of the
-    // logarithms of the pictures' walls, per kind, on either count.
+    // pictures left and seen, whether the next is cut for `from`, the last
+    // picture of each kind (its count, 0 `from` or 1 `bands`, -1 none; when;
+    // its wall), and the pairs of neighbours compared, with the sum of the
+    // logarithms of their gains.
     int from = 0;
     int checkLeft = 0;
     int checked = 0;
     bool onBefore = false;
-    double logWalls[2][kKinds] = {};
-    int walls[2][kKinds] = {};
+    int lastOn[kKinds] = {};
+    int lastAt[kKinds] = {};
+    double lastWall[kKinds] = {};
+    double logGains = 0;
+    int pairs = 0;
     int hold = 0;          // pictures before going up again
     int holdLength = 0;    // the next hold
     double idleCores = -1;
