@@ -6,6 +6,7 @@
 #include "host/interruption.h"
 #include "host/progress_bar.h"
 #include "host/repeat_counter.h"
+#include "host/written_times.h"
 #include "syntax/start_codes.h"
 
 namespace {
@@ -40,6 +41,7 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
                bool quiet, DecodeTally* tally, std::string* error) {
     tally->taken.assign(sinks.size(), 0);
     RepeatCounter repeats;
+    WrittenTimes writtenTimes;
     ProgressBar progress(!quiet);
     bool failed = false;
     // Pictures before the seek's first key frame may refer to pictures
@@ -70,8 +72,10 @@ bool DecodeAll(const DecoderInfo& decoder, DecoderHandle handle, InputReader& re
             tally->repeats += repeat;
             tally->keyFrames += frame->keyFrame;
             tally->covered += frame->duration;
+            DecodedFrame written = *frame;
+            written.presentationTime = writtenTimes.Next(frame->presentationTime, frame->duration);
             for (size_t i = 0; i < sinks.size(); ++i) {
-                if (!sinks[i]->Add(*frame, tally->pictures, error)) {
+                if (!sinks[i]->Add(written, tally->pictures, error)) {
                     failed = true;
                     break;
                 }
