@@ -30,8 +30,9 @@ void SourceRows(int row, bool interlaced, int sourceRows, int* first, int* secon
     if (*second >= sourceRows) *second = sourceRows - 1;
 }
 
-void RepackChroma(const uint8_t* source, const ChromaShape& shape, bool interlaced,
-                  uint8_t* target) {
+// The shape is a copy: the rows written could alias a reference to it, which
+// would be read anew at every sample.
+void RepackChroma(const uint8_t* source, const ChromaShape shape, bool interlaced, uint8_t* target) {
     for (int row = 0; row < shape.height; ++row) {
         const uint8_t* a;
         const uint8_t* b;
@@ -50,10 +51,10 @@ void RepackChroma(const uint8_t* source, const ChromaShape& shape, bool interlac
         } else if (!shape.fullWidth) {
             for (int x = 0; x < shape.width; ++x) out[x] = Average(a[x], b[x]);
         } else {
+            // Pairs across too: the source rows are of the coded width, a
+            // multiple of 16, so an odd picture width's last pair is whole.
             for (int x = 0; x < shape.width; ++x) {
-                const int left = 2 * x;
-                const int right = left + 1 < shape.sourcePitch ? left + 1 : left;
-                out[x] = Average(Average(a[left], a[right]), Average(b[left], b[right]));
+                out[x] = Average(Average(a[2 * x], a[2 * x + 1]), Average(b[2 * x], b[2 * x + 1]));
             }
         }
     }
