@@ -41,7 +41,12 @@ struct SliceCodes {
 class BandPlan {
 public:
     // Below this many macroblocks per band, threads cost more than they save.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzzing cuts the small pictures it makes fast into bands too.
+    static constexpr int kMacroblocksPerBand = 2;
+#else
     static constexpr int kMacroblocksPerBand = 300;
+#endif
     // A region [kNoSlices, kNoSlices) holds no slice code.
     static constexpr int kNoSlices = kLastSliceCode + 1;
 
