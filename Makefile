@@ -27,7 +27,7 @@ FLAGS_build-fuzz := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMPEG
 
 # What compile-TREE builds (empty: everything).
 TARGETS_build-tsan := concurrency_tests host_queue_tests
-TARGETS_build-fuzz := probe_fuzzer decoder_fuzzer count_fuzzer bands_fuzzer fuzz_seeds
+TARGETS_build-fuzz := probe_fuzzer decoder_fuzzer count_fuzzer bands_fuzzer host_fuzzer fuzz_seeds
 
 # What test-TREE runs.
 TEST_build-tsan = ctest --test-dir build-tsan -R "Concurrency|PictureQueue" --output-on-failure
