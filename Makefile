@@ -73,7 +73,10 @@ endif
 demo: compile-build
 	@scripts/demo
 
-fuzz: test-build-fuzz
+# A campaign: every target for FUZZ_SECONDS on FUZZ_WORKERS cores, its finds
+# merged, minimized, into fuzz/corpus/ and its crashes into fuzz/regressions/.
+fuzz: compile-build-fuzz
+	@MERGE=1 scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS) $(FUZZ_WORKERS)
 
 # The plug-in beside libmpeg2, the host beside mpeg2dec, band decoding on
 # 1 to 8 cores beside ffmpeg's threads and in the server case, on streams
