@@ -12,13 +12,16 @@
 // Aborts where the pictures the host would write show times running
 // backwards while the container's times are in the order of display (a
 // raw stream's always are), where one written from a --start is shown
-// before it, and, in a
-// raw stream, where the pictures written from a --start are not those the
-// decode from the start gives from that time on, with the same times and
-// key marks (the entry found by the count of pictures, and the time it
-// gives the entry, must agree with the decoder).
+// before it, and, in a raw stream, where the pictures written from a
+// --start are not those the decode from the start gives from that time
+// on, with the same times and key marks (the entry found by the count of
+// pictures, and the time it gives the entry, must agree with the decoder):
+// all of them while the count is certain, else those it counted (where it
+// stops, libmpeg2 shows pictures from records a decoder entered later
+// never wrote; host/input/picture_count.h).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +31,17 @@
 
 #include <mpegvideo/decoder_info.h>
 
+#include "decoder/mpeg_decoder.h"
+
 #include "host/decode_loop.h"
 #include "host/input/coded_picture.h"
 #include "host/input/input_reader.h"
+#include "host/input/picture_count.h"
 #include "host/input/sequence_search.h"
 #include "host/media_entry.h"
 #include "host/seek_to_start.h"
+#include "syntax/start_code_scan.h"
+#include "syntax/start_codes.h"
 
 // The media module's reader, linked in rather than loaded.
 std::unique_ptr<InputReader> OpenContainer(std::unique_ptr<InputFile> input, const StreamChoice& choice,
@@ -175,6 +183,26 @@ bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start,
     return decoded;
 }
 
+// The count of a raw stream's pictures, as the host makes it for --start:
+// how many pictures it knows of, all of them while it is certain.
+size_t CountedPictures(const uint8_t* bytes, size_t size) {
+    std::vector<uint8_t> stream(bytes, bytes + size);
+    stream.insert(stream.end(), {0x00, 0x00, 0x01, kSequenceEndCode});
+    PictureCount count(MpegDecoder::kMaxFrameBufferBytes);
+    const uint8_t* const begin = stream.data();
+    const uint8_t* const end = begin + stream.size();
+    for (const uint8_t* p = begin; p < end;) {
+        uint32_t state = kFreshScan;
+        p = FindStartCode(p, end, &state);
+        if (!StartCodeFound(state)) break;
+        const size_t after = size_t(p - begin);
+        count.StartCode(int64_t(after) - 4, uint8_t(state), p,
+                        std::min(PictureCount::kHeaderBytes, stream.size() - after));
+    }
+    count.End();
+    return count.Certain() ? SIZE_MAX : size_t(count.Returned());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -194,10 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     std::unique_ptr<InputReader> reader = OpenInput(file.path, StreamChoice(), sampleSize, &error);
     if (reader == nullptr || reader->HasTimes()) return 0;
+    const size_t counted = CountedPictures(data + 3, size - 3);
     std::vector<Written> expected;
-    for (const Written& picture : all) {
-        if (picture.time >= startTime + start) expected.push_back(picture);
+    for (size_t i = 0; i < all.size() && i < counted; ++i) {
+        if (all[i].time >= startTime + start) expected.push_back(all[i]);
     }
-    Check(entered == expected);
+    if (counted == SIZE_MAX) Check(entered.size() == expected.size());
+    Check(entered.size() >= expected.size() && std::equal(expected.begin(), expected.end(), entered.begin()));
     return 0;
 }
