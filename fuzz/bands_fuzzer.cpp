@@ -7,7 +7,8 @@
 // round, wherever the decoder asks the machine: its cores (1 + b % 10, so
 // also more than a decoder has bands), the share of them idle since the
 // last look (b / 255), how far the clock moved since the last look (b * 20
-// us), and how much of that the asking thread ran (b / 255; 0: not known).
+// us), how much of that the asking thread ran (b / 255; 0: not known), and
+// what waking a worker takes (b us).
 // Aborts where the decoder does not return the pictures one band returns:
 // as many, each with its size, time, duration and key mark. Pixels
 // may differ on damaged slices (tests/decoder/band_decoding_test.cpp).
@@ -49,6 +50,8 @@ public:
         if (ran == 0) return -1;
         return double(ranMicros += Next() * 20 * ran / 255) * 1e-6;
     }
+
+    double HandoverSeconds() override { return Next() * 1e-6; }
 
 private:
     uint8_t Next() { return size == 0 ? 0 : bytes[at++ % size]; }

@@ -103,6 +103,7 @@ public:
     bool HasTimes() const override { return reader->HasTimes(); }
     bool EntersAtKeyFrames() const override { return reader->EntersAtKeyFrames(); }
     int64_t StartTime() const override { return reader->StartTime(); }
+    bool CanSeek() const override { return reader->CanSeek(); }
     bool Seek(int64_t time, const SequenceTraits& traits, std::string* error) override {
         anchors[0] = anchors[1] = -1;
         return reader->Seek(time, traits, error);
@@ -162,8 +163,8 @@ bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start,
     bool decoded = true;
     if (sought) {
         range.sought = true;
-        range.time = reader->StartTime() + start;
-        decoded = SeekToStart(decoder, handle, *reader, lead, range.time, &error);
+        range.from = reader->StartTime() + start;
+        decoded = SeekToStart(decoder, handle, *reader, lead, range.from, &error);
     }
     if (decoded) {
         std::vector<std::unique_ptr<PictureSink>> sinks;
@@ -178,7 +179,7 @@ bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start,
         Check(before < 0 || time < 0 || time >= before);
     }
     if (sought) {
-        for (const Written& picture : *written) Check(picture.time >= range.time);
+        for (const Written& picture : *written) Check(picture.time >= range.from);
     }
     return decoded;
 }
