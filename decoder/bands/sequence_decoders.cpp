@@ -164,28 +164,37 @@ void SequenceDecoders::FollowSequence(const InputSpan& rest) {
     if (setting.count != 0) return;
     const int wanted = CountFor(int(sequence.width), int(sequence.height), setting.Seen());
     if (wanted == Count()) return;
-    // The decoders are at the start code after the sequence's header: new
-    // ones are given the header up to there, then the rest of the span.
-    // Where the header was not seen whole, or new decoders do not take it
-    // alike, the decoders stay as they are.
+    // The decoders are at the start code after the sequence's header: the
+    // first goes on, new ones are given the header up to there, then all the
+    // rest of the span. The first one's view stands for all (Info()), and
+    // libmpeg2 shows some pictures (the last one, at a sequence end after a
+    // B picture it skipped) from the records of pictures before, which only
+    // a decoder that parsed those holds. Where the header was not seen
+    // whole, or new decoders do not take it alike, the decoders stay as
+    // they are.
     const uint8_t* kept = nullptr;
     size_t keptSize = 0;
     if (!header.UpTo(rest.position, &kept, &keptSize)) return;
-    std::vector<Decoder> made;
+    std::vector<Decoder> made(1);
     try {
-        for (int band = 0; band < wanted; ++band) made.emplace_back(OpenLibmpeg2());
+        for (int band = 1; band < wanted; ++band) made.emplace_back(OpenLibmpeg2());
     } catch (const std::bad_alloc&) {
         return;
     }
     uint8_t* headerBytes = const_cast<uint8_t*>(kept);
-    for (const Decoder& decoder : made) {
-        mpeg2_buffer(decoder.get(), headerBytes, headerBytes + keptSize);
-        if (mpeg2_parse(decoder.get()) != STATE_SEQUENCE || mpeg2_parse(decoder.get()) != STATE_BUFFER ||
-            !SameSequence(*mpeg2_info(decoder.get())->sequence, sequence)) {
+    for (int band = 1; band < wanted; ++band) {
+        mpeg2dec_t* decoder = made[band].get();
+        mpeg2_buffer(decoder, headerBytes, headerBytes + keptSize);
+        if (mpeg2_parse(decoder) != STATE_SEQUENCE || mpeg2_parse(decoder) != STATE_BUFFER ||
+            !SameSequence(*mpeg2_info(decoder)->sequence, sequence)) {
             return;
         }
     }
-    if (!Install(made, size_t(rest.size))) return;
+    made[0] = std::move(decoders[0]);
+    if (!Install(made, size_t(rest.size))) {
+        decoders[0] = std::move(made[0]);
+        return;
+    }
     Distribute(rest);
     std::fill(states.begin(), states.end(), STATE_SEQUENCE);
 }
