@@ -75,11 +75,13 @@ private:
     std::vector<Written>* written;
 };
 
-// The host's reader, watched: whether the times its packets carry are in
-// the order pictures are shown, each I or P picture's after the one before,
-// each B picture's between those of the two before it. Where they are not,
-// a container says its pictures are shown out of order, and the host shows
-// them as it says.
+// The host's reader, watched: whether every packet holds one picture and
+// its time, and the times are in the order the pictures are shown, each I
+// or P picture's after the one before, each B picture's between those of
+// the two before it. Where they are not, the container says its pictures
+// are shown out of order, or leaves the host to guess which picture a time
+// is of (a time with no picture, two pictures under one time), and the
+// host shows them as it says.
 class WatchedReader : public InputReader {
 public:
     explicit WatchedReader(std::unique_ptr<InputReader> reader) : reader(std::move(reader)) {}
@@ -89,6 +91,11 @@ public:
         if (!reader->Next(packet)) return false;
         const CodedPicture picture = ReadCodedPicture(packet->bytes.data(), packet->bytes.size());
         const int64_t time = packet->timeCode;
+        static const uint8_t kPictureStart[] = {0x00, 0x00, 0x01, kPictureStartCode};
+        const auto end = packet->bytes.end();
+        const auto first = std::search(packet->bytes.begin(), end, std::begin(kPictureStart), std::end(kPictureStart));
+        const bool one = first != end && std::search(first + 1, end, std::begin(kPictureStart), std::end(kPictureStart)) == end;
+        inOrder = inOrder && one == (time >= 0) && (first == end || one);
         if (time >= 0 && picture.IsAnchor()) {
             inOrder = inOrder && time > anchors[1];
             anchors[0] = anchors[1];
