@@ -89,6 +89,8 @@ public:
 
     bool Next(InputPacket* packet) override {
         if (!reader->Next(packet)) return false;
+        // A raw stream's times are the host's own.
+        if (!reader->HasTimes()) return true;
         const CodedPicture picture = ReadCodedPicture(packet->bytes.data(), packet->bytes.size());
         const int64_t time = packet->timeCode;
         static const uint8_t kPictureStart[] = {0x00, 0x00, 0x01, kPictureStartCode};
