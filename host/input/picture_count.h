@@ -54,8 +54,13 @@ public:
     // marker bits).
     static constexpr size_t kHeaderBytes = 16;
     // The plug-in skips a sequence whose three frame buffers would take more
-    // bytes than this (MpegDecoder::kMaxFrameBufferBytes).
+    // bytes than this (MpegDecoder::kMaxFrameBufferBytes, smaller in fuzz
+    // builds).
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    static constexpr uint64_t kPluginFrameBufferCap = uint64_t{32} << 20;
+#else
     static constexpr uint64_t kPluginFrameBufferCap = uint64_t{1} << 30;
+#endif
 
     explicit PictureCount(uint64_t frameBufferCap = kPluginFrameBufferCap)
         : frameBufferCap(frameBufferCap) {}
