@@ -37,6 +37,10 @@ if(MPEGVIDEO_SANITIZE)
     # positions made from them are clamped to the picture all the same.
     string(APPEND libmpeg2_cflags " -fno-sanitize=shift,signed-integer-overflow")
   endif()
+  if(MPEGVIDEO_SANITIZE MATCHES "fuzzer")
+    set(libmpeg2_coverage_ignore ${PROJECT_SOURCE_DIR}/fuzz/libmpeg2-coverage-ignore.txt)
+    string(APPEND libmpeg2_cflags " -fsanitize-coverage-ignorelist=${libmpeg2_coverage_ignore}")
+  endif()
 endif()
 
 set(libmpeg2_dir ${PROJECT_BINARY_DIR}/libmpeg2)
@@ -57,7 +61,7 @@ add_custom_command(OUTPUT ${libmpeg2_archive}
   COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_C_COMPILER}
           ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir} ${libmpeg2_prefix}
           ${libmpeg2_host} ${libmpeg2_cflags}
-  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir}/settings
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/build-libmpeg2 ${libmpeg2_dir}/settings ${libmpeg2_coverage_ignore}
   COMMENT "Building libmpeg2 from its source package"
   VERBATIM)
 add_custom_target(libmpeg2_build DEPENDS ${libmpeg2_archive})
