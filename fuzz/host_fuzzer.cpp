@@ -31,8 +31,6 @@
 
 #include <mpegvideo/decoder_info.h>
 
-#include "decoder/mpeg_decoder.h"
-
 #include "host/decode_loop.h"
 #include "host/input/coded_picture.h"
 #include "host/input/input_reader.h"
@@ -198,7 +196,7 @@ bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start,
 size_t CountedPictures(const uint8_t* bytes, size_t size) {
     std::vector<uint8_t> stream(bytes, bytes + size);
     stream.insert(stream.end(), {0x00, 0x00, 0x01, kSequenceEndCode});
-    PictureCount count(MpegDecoder::kMaxFrameBufferBytes);
+    PictureCount count;
     const uint8_t* const begin = stream.data();
     const uint8_t* const end = begin + stream.size();
     for (const uint8_t* p = begin; p < end;) {
