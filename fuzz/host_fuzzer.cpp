@@ -10,8 +10,9 @@
 // bit 3 whether there is a --start, bits 4-7 the raw reader's sample size
 // (kSampleSizes).
 // Aborts where the pictures the host would write show times running
-// backwards while the container's times are in the order of display (a
-// raw stream's always are), where one written from a --start is shown
+// backwards while each packet holds one picture and the container's times
+// are in the order of display (a raw stream's always are), where one
+// written from a --start is shown
 // before it, and, in a raw stream, where the pictures written from a
 // --start are not those the decode from the start gives from that time
 // on, with the same times and key marks (the entry found by the count of
@@ -76,10 +77,10 @@ private:
 // The host's reader, watched: whether every packet holds one picture and
 // its time, and the times are in the order the pictures are shown, each I
 // or P picture's after the one before, each B picture's between those of
-// the two before it. Where they are not, the container says its pictures
-// are shown out of order, or leaves the host to guess which picture a time
-// is of (a time with no picture, two pictures under one time), and the
-// host shows them as it says.
+// the two before it. Only then are the written times held to run forward:
+// the host promises they always do, but where a packet's time has no
+// picture, or two pictures share one, they still run back
+// (fuzz/regressions/README, host/time_without_a_picture).
 class WatchedReader : public InputReader {
 public:
     explicit WatchedReader(std::unique_ptr<InputReader> reader) : reader(std::move(reader)) {}
