@@ -10,12 +10,10 @@
 // bit 3 whether there is a --start, bits 4-7 the raw reader's sample size
 // (kSampleSizes).
 // Aborts where the pictures the host would write show times running
-// backwards while each packet holds one picture and the container's times
-// are in the order of display (a raw stream's always are), where one
-// written from a --start is shown
-// before it, and, in a raw stream, where the pictures written from a
-// --start are not those the decode from the start gives from that time
-// on, with the same times and key marks (the entry found by the count of
+// backwards (whatever times the container gives), where one written from
+// a --start is shown before it, and, in a raw stream, where the pictures
+// written from a --start are not those the decode from the start gives
+// from that time on, with the same times and key marks (the entry found by the count of
 // pictures, and the time it gives the entry, must agree with the decoder):
 // all of them while the count is certain, else those it counted (where it
 // stops, libmpeg2 shows pictures from records a decoder entered later
@@ -33,7 +31,6 @@
 #include <mpegvideo/decoder_info.h>
 
 #include "host/decode_loop.h"
-#include "host/input/coded_picture.h"
 #include "host/input/input_reader.h"
 #include "host/input/picture_count.h"
 #include "host/input/sequence_search.h"
@@ -74,56 +71,6 @@ private:
     std::vector<Written>* written;
 };
 
-// The host's reader, watched: whether every packet holds one picture and
-// its time, and the times are in the order the pictures are shown, each I
-// or P picture's after the one before, each B picture's between those of
-// the two before it. Only then are the written times held to run forward:
-// the host promises they always do, but where a packet's time has no
-// picture, or two pictures share one, they still run back
-// (fuzz/regressions/README, host/time_without_a_picture).
-class WatchedReader : public InputReader {
-public:
-    explicit WatchedReader(std::unique_ptr<InputReader> reader) : reader(std::move(reader)) {}
-    bool InDisplayOrder() const { return inOrder; }
-
-    bool Next(InputPacket* packet) override {
-        if (!reader->Next(packet)) return false;
-        // A raw stream's times are the host's own.
-        if (!reader->HasTimes()) return true;
-        const CodedPicture picture = ReadCodedPicture(packet->bytes.data(), packet->bytes.size());
-        const int64_t time = packet->timeCode;
-        static const uint8_t kPictureStart[] = {0x00, 0x00, 0x01, kPictureStartCode};
-        const auto end = packet->bytes.end();
-        const auto first = std::search(packet->bytes.begin(), end, std::begin(kPictureStart), std::end(kPictureStart));
-        const bool one = first != end && std::search(first + 1, end, std::begin(kPictureStart), std::end(kPictureStart)) == end;
-        inOrder = inOrder && one == (time >= 0) && (first == end || one);
-        if (time >= 0 && picture.IsAnchor()) {
-            inOrder = inOrder && time > anchors[1];
-            anchors[0] = anchors[1];
-            anchors[1] = time;
-        } else if (time >= 0 && picture.type != 0) {
-            inOrder = inOrder && time > anchors[0] && (anchors[1] < 0 || time < anchors[1]);
-        }
-        return true;
-    }
-    double Progress() const override { return reader->Progress(); }
-    ContainerFacts Facts() const override { return reader->Facts(); }
-    bool HasTimes() const override { return reader->HasTimes(); }
-    bool EntersAtKeyFrames() const override { return reader->EntersAtKeyFrames(); }
-    int64_t StartTime() const override { return reader->StartTime(); }
-    bool CanSeek() const override { return reader->CanSeek(); }
-    bool Seek(int64_t time, const SequenceTraits& traits, std::string* error) override {
-        anchors[0] = anchors[1] = -1;
-        return reader->Seek(time, traits, error);
-    }
-    bool EntryHeaders(std::vector<uint8_t>* headers) const override { return reader->EntryHeaders(headers); }
-
-private:
-    std::unique_ptr<InputReader> reader;
-    int64_t anchors[2] = {-1, -1};  // the times of the last two I or P pictures
-    bool inOrder = true;
-};
-
 // The file the host reads, in the shared-memory folder: a regular file
 // that seeks, under a name whose extension the input chooses.
 class TemporaryFile {
@@ -147,9 +94,8 @@ void Check(bool holds) {
 bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start, std::vector<Written>* written,
             int64_t* startTime) {
     std::string error;
-    std::unique_ptr<InputReader> opened = OpenInput(path, StreamChoice(), sampleSize, &error);
-    if (opened == nullptr) return false;
-    std::unique_ptr<WatchedReader> reader(new WatchedReader(std::move(opened)));
+    std::unique_ptr<InputReader> reader = OpenInput(path, StreamChoice(), sampleSize, &error);
+    if (reader == nullptr) return false;
     Lead lead;
     if (!FindFirstSequence(*reader, &lead)) return false;
     // As the host configures a decoder without its probe.
@@ -182,7 +128,7 @@ bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start,
         Check(decoded && tally.pictures == int64_t(written->size()));
     }
     decoder.destroyDecoder(handle);
-    for (size_t i = 1; i < written->size() && reader->InDisplayOrder(); ++i) {
+    for (size_t i = 1; i < written->size(); ++i) {
         const int64_t before = (*written)[i - 1].time, time = (*written)[i].time;
         Check(before < 0 || time < 0 || time >= before);
     }
