@@ -206,9 +206,13 @@ void SequenceDecoders::Reset(int fullReset) {
 }
 
 void SequenceDecoders::LendFrames(FrameBuffers& frames) {
-    for (auto& decoder : decoders) {
+    for (int band = 0; band < Count(); ++band) {
+        // libmpeg2 takes frames only at a sequence it has just started (its
+        // count of those lent starts afresh there): a band decoder that went
+        // another way would store them past its three records.
+        if (Count() > 1 && states[band] != STATE_SEQUENCE) continue;
         for (int frame = 0; frame < FrameBuffers::kFrames; ++frame) {
-            mpeg2_set_buf(decoder.get(), frames.Planes(frame), nullptr);
+            mpeg2_set_buf(decoders[band].get(), frames.Planes(frame), nullptr);
         }
     }
 }

@@ -63,7 +63,8 @@ public:
     // wants, made anew from its header where their number changes; `rest`
     // is the span's bytes not yet parsed, which new decoders are handed.
     void FollowSequence(const InputSpan& rest);
-    // At STATE_SEQUENCE: the sequence's frames, the same to every decoder.
+    // At STATE_SEQUENCE: the sequence's frames, the same to every decoder
+    // at that sequence (one that went another way is lent none).
     void LendFrames(FrameBuffers& frames);
     // At STATE_PICTURE and STATE_PICTURE_2ND, before the picture's slices:
     // cuts it into bands, or has every decoder skip them.
