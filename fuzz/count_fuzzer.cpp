@@ -12,7 +12,7 @@
 
 #include "decoder/mpeg_decoder.h"
 #include "host/input/picture_count.h"
-#include "syntax/start_code_scan.h"
+#include "host/input/start_code_feed.h"
 #include "syntax/start_codes.h"
 
 namespace {
@@ -70,17 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.insert(stream.end(), std::begin(kSequenceEnd), std::end(kSequenceEnd));
 
     PictureCount count(MpegDecoder::kMaxFrameBufferBytes);
-    const uint8_t* const begin = stream.data();
-    const uint8_t* const end = begin + stream.size();
-    for (const uint8_t* p = begin; p < end;) {
-        uint32_t state = kFreshScan;
-        p = FindStartCode(p, end, &state);
-        if (!StartCodeFound(state)) break;
-        const size_t after = size_t(p - begin);
-        count.StartCode(int64_t(after) - 4, uint8_t(state), p,
-                        std::min(PictureCount::kHeaderBytes, stream.size() - after));
-    }
-    count.End();
+    // As the host counts: the feed adds the sequence end the decoder is given.
+    StartCodeFeed feed(count);
+    feed.Add(data, size);
+    feed.End();
 
     const std::vector<StreamEntry>& entries = count.Entries();
     if (entries.empty()) return 0;

@@ -34,10 +34,9 @@
 #include "host/input/input_reader.h"
 #include "host/input/picture_count.h"
 #include "host/input/sequence_search.h"
+#include "host/input/start_code_feed.h"
 #include "host/media_entry.h"
 #include "host/seek_to_start.h"
-#include "syntax/start_code_scan.h"
-#include "syntax/start_codes.h"
 
 // The media module's reader, linked in rather than loaded.
 std::unique_ptr<InputReader> OpenContainer(std::unique_ptr<InputFile> input, const StreamChoice& choice,
@@ -141,20 +140,10 @@ bool Decode(const std::string& path, int sampleSize, bool sought, int64_t start,
 // The count of a raw stream's pictures, as the host makes it for --start:
 // how many pictures it knows of, all of them while it is certain.
 size_t CountedPictures(const uint8_t* bytes, size_t size) {
-    std::vector<uint8_t> stream(bytes, bytes + size);
-    stream.insert(stream.end(), {0x00, 0x00, 0x01, kSequenceEndCode});
     PictureCount count;
-    const uint8_t* const begin = stream.data();
-    const uint8_t* const end = begin + stream.size();
-    for (const uint8_t* p = begin; p < end;) {
-        uint32_t state = kFreshScan;
-        p = FindStartCode(p, end, &state);
-        if (!StartCodeFound(state)) break;
-        const size_t after = size_t(p - begin);
-        count.StartCode(int64_t(after) - 4, uint8_t(state), p,
-                        std::min(PictureCount::kHeaderBytes, stream.size() - after));
-    }
-    count.End();
+    StartCodeFeed feed(count);
+    feed.Add(bytes, size);
+    feed.End();
     return count.Certain() ? SIZE_MAX : size_t(count.Returned());
 }
 
