@@ -33,6 +33,7 @@ void BandCount::Reset() {
     work = -1;
     holdLength = kFirstHold;
     hold = 0;
+    failedAt = 0;
     GoTo(1);
     skip = kWarmUpPictures;
 }
@@ -58,7 +59,6 @@ void BandCount::StartCheck(int count) {
     checked = 0;
     onBefore = false;
     std::fill(lastOn, lastOn + kKinds, -1);
-    logGains = 0;
     pairs = 0;
 }
 
@@ -98,6 +98,7 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
     int target = int(std::min(double(most), work / smallestBand));
     if (target <= bands) return;
     target = std::min(target, bands + int(std::lround(idleCores / kIdlePerBand)));
+    if (failedAt > bands) target = std::min(target, bands + std::max(1, (failedAt - bands) / 2));
     if (target > bands) StartCheck(target);
 }
 
@@ -111,7 +112,7 @@ bool BandCount::Check(int cutFor, int kind, double pictureWall) {
     const int on = cutFor == bands ? 1 : cutFor == from ? 0 : -1;
     if (on < 0) return false;
     ++checked;
-    onBefore = checked % 3 == 2;
+    onBefore = checked % 7 == 2 || checked % 7 == 5;
     --checkLeft;
     // The first picture gone up wakes the workers: not counted.
     const bool counted = !(on == 1 && skip > 0);
@@ -121,8 +122,12 @@ bool BandCount::Check(int cutFor, int kind, double pictureWall) {
         // other count and a few pictures before: neighbours cost alike.
         if (lastOn[kind] == 1 - on && checked - lastAt[kind] <= kPairedWithin) {
             const double logRatio = std::log(lastWall[kind] / pictureWall);
-            logGains += on == 1 ? logRatio : -logRatio;
-            ++pairs;
+            const double logGain = on == 1 ? logRatio : -logRatio;
+            // More bands cannot make a picture faster than their count's
+            // ratio, nor slow one down by as much: such a pair's pictures
+            // differ in their own cost.
+            const double logMost = std::log(double(bands) / from);
+            if (std::abs(logGain) <= logMost && pairs < kMostPairs) logGains[pairs++] = logGain;
         }
         lastOn[kind] = on;
         lastAt[kind] = checked;
@@ -133,15 +138,31 @@ bool BandCount::Check(int cutFor, int kind, double pictureWall) {
 }
 
 void BandCount::EndCheck() {
-    // The mean of how much faster each picture on the count gone up to was
-    // than its neighbour of the same kind on the count before.
-    const double gain = pairs > 0 ? std::exp(logGains / pairs) : 0;
+    // The median of how much faster each picture on the count gone up to
+    // was than its neighbour of the same kind on the count before: a scene
+    // change between two neighbours makes their gain wrong by any amount.
+    double gain = 0;
+    if (pairs > 0) {
+        double* middle = logGains + pairs / 2;
+        std::nth_element(logGains, middle, logGains + pairs);
+        double median = *middle;
+        if (pairs % 2 == 0) median = (median + *std::max_element(logGains, middle)) / 2;
+        gain = std::exp(median);
+    }
     if (gain >= std::pow(double(bands) / from, kGainExponent) && running >= kLeastRunning) return;
+    // Bands that got their cores but gained too little for so many more:
+    // halfway there is tried next, at once.
+    if (running >= kLeastRunning && bands - from > 1) {
+        failedAt = bands;
+        GoTo(from);
+        return;
+    }
     Back(from);
 }
 
 void BandCount::Back(int count) {
     GoTo(count);
+    failedAt = 0;
     hold = holdLength;
     holdLength = std::min(2 * holdLength, kLongestHold);
 }

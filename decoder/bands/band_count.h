@@ -13,8 +13,11 @@
 //   cost alike, where a stream's pictures change in cost from scene to
 //   scene far more than bands change them. Where the gain is not clearly
 //   there (slow wake-ups, cores that are busy after all), or the bands'
-//   threads are kept waiting for cores, the count goes back down, and stays
-//   down for a while that doubles each time it happens again.
+//   threads are kept waiting for cores, the count goes back down. A rise of
+//   more than one band that gained too little is followed at once by one
+//   halfway to it, and so on down to a rise of one; where that does not pay
+//   either, or the threads were kept waiting, the count stays down for a
+//   while that doubles each time it happens again.
 // A count the work no longer fills by half goes down at once.
 #ifndef MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
 #define MPEGVIDEO_DECODER_BANDS_BAND_COUNT_H
@@ -86,8 +89,8 @@ private:
     // While the gain of going up from `from` to `bands` is checked: the
     // pictures left and seen, whether the next is cut for `from`, the last
     // picture of each kind (its count, 0 `from` or 1 `bands`, -1 none; when;
-    // its wall), and the pairs of neighbours compared, with the sum of the
-    // logarithms of their gains.
+    // its wall), and the pairs of neighbours compared, with the logarithm
+    // of each one's gain.
     int from = 0;
     int checkLeft = 0;
     int checked = 0;
@@ -95,9 +98,11 @@ private:
     int lastOn[kKinds] = {};
     int lastAt[kKinds] = {};
     double lastWall[kKinds] = {};
-    double logGains = 0;
+    static constexpr int kMostPairs = 64;  // more than a check's pictures
+    double logGains[kMostPairs] = {};
     int pairs = 0;
     int hold = 0;          // pictures before going up again
+    int failedAt = 0;      // a count gone up to that did not pay (0: none since the last hold)
     int holdLength = 0;    // the next hold
     double idleCores = -1;
 };

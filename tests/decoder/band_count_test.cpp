@@ -3,6 +3,7 @@
 // their threads get cores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,11 @@ struct Machine {
     // With a period: pictures cost a quarter as much in the second half of each,
     // as a stream's scenes change.
     int swing = 0;
+    // Where positive, the speed no count of bands goes beyond (the serial
+    // part of each picture).
+    double topSpeed = 0;
+    // The stream's picture that comes first (of its IBBPBB... pattern).
+    int firstPicture = 0;
 };
 
 // IBBPBBPBBPBB.
@@ -35,10 +41,11 @@ double Decode(BandCount& count, const Machine& machine, int pictures, int expect
         const int bands = count.Bands();
         // The bands kept take cores of those idle.
         if (count.WantsIdleCores()) count.NoteIdleCores(machine.idle < 0 ? -1 : std::max(0.0, machine.idle - (bands - 1)));
-        const int kind = KindOf(picture);
+        const int kind = KindOf(machine.firstPicture + picture);
         const bool cheap = machine.swing > 0 && picture % machine.swing >= machine.swing / 2;
         const double work = machine.work * CostOf(kind) * (cheap ? 0.25 : 1);
-        const double speed = 1 + machine.perBand * (bands - 1);
+        double speed = 1 + machine.perBand * (bands - 1);
+        if (machine.topSpeed > 0) speed = std::min(speed, machine.topSpeed);
         count.Learn(bands, kind, work / speed, work * (bands > 1 ? 1.05 : 1), bands > 1 ? machine.running : 1);
         onExpected += picture >= pictures / 2 && bands == expected;
     }
@@ -64,6 +71,9 @@ TEST(BandCount, SettlesOnTheCountTheWorkTheIdleCoresAndTheGainAllow) {
         {"HD, idle cores not known", 4, {8e-3, -1, 0.85}, 1},
         {"HD, bands gain nothing (slow wake-ups)", 4, {8e-3, 3, 0.03}, 1},
         {"HD, threads kept waiting", 4, {8e-3, 3, 0.85, 0.6}, 1},
+        // 7 bands would be worth 2.65x, 4 of them 2x: no rise beyond two pays.
+        {"SD on 8 idle cores, bands topping out at 1.9x", 8, {1.5e-3, 7, 0.85, 1, 0, 1.9}, 2},
+        {"SD on 8 idle cores, bands topping out at 2.4x", 8, {1.5e-3, 7, 0.85, 1, 0, 2.4}, 4},
         {"one band decoder", 1, {8e-3, 3, 0.85}, 1},
     };
     for (const Case& c : cases) {
@@ -93,6 +103,17 @@ TEST(BandCount, IsNotFooledByPicturesThatChangeInCost) {
         EXPECT_GE(Decode(none, {8e-3, 3, 0.03, 1, swing}, 3000, 1), 0.97) << swing;
         BandCount some(4, kSmallestBand);
         EXPECT_GE(Decode(some, {8e-3, 3, 0.85, 1, swing}, 3000, 4), 0.97) << swing;
+    }
+}
+
+// Whichever picture of the pattern a stream starts on, the gain is measured
+// within a check or two: on the count before, pictures of every kind.
+TEST(BandCount, FindsTheGainWhereverTheStreamStarts) {
+    for (int first = 0; first < 12; ++first) {
+        BandCount count(4, kSmallestBand);
+        Machine machine{8e-3, 3, 0.85};
+        machine.firstPicture = first;
+        EXPECT_GE(Decode(count, machine, 120, 4), 0.97) << first;
     }
 }
 
