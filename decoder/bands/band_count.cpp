@@ -12,13 +12,17 @@ constexpr int kWarmUpPictures = 3;
 // costlier I picture moves the work little.
 constexpr double kRate = 0.125;
 // The gain of going up is measured over this many pictures (after the
-// first, which wakes the workers), every third on the count before, or up to
-// kMaxCheckPictures while no two neighbours of a kind were on both counts:
-// the pictures on the count before are those a check costs.
+// first, which wakes the workers), every third and fourth in turn on the
+// count before, or up to kMaxCheckPictures while fewer than kLeastPairs
+// pairs of neighbours of a kind were on both counts: the pictures on the
+// count before are those a check costs.
 constexpr int kCheckPictures = 12;
 // Pictures of a kind this close in the stream are compared.
 constexpr int kPairedWithin = 3;
 constexpr int kMaxCheckPictures = 48;
+// A gain is told from this many pairs of neighbours at least (while there
+// are pictures left to check): one pair alone is as noisy as a picture.
+constexpr int kLeastPairs = 3;
 // After a count did not pay, no count goes up for this many pictures, twice
 // as many each time it happens again, up to kLongestHold (a minute of 25 fps).
 constexpr int kFirstHold = 48;
@@ -124,16 +128,17 @@ bool BandCount::Check(int cutFor, int kind, double pictureWall) {
             const double logRatio = std::log(lastWall[kind] / pictureWall);
             const double logGain = on == 1 ? logRatio : -logRatio;
             // More bands cannot make a picture faster than their count's
-            // ratio, nor slow one down by as much: such a pair's pictures
-            // differ in their own cost.
-            const double logMost = std::log(double(bands) / from);
+            // ratio, nor slow one down by as much: a pair beyond that, and
+            // beyond twice (neighbours differ by tens of percent), is of
+            // pictures that differ in their own cost.
+            const double logMost = std::log(std::max(double(bands) / from, 2.0));
             if (std::abs(logGain) <= logMost && pairs < kMostPairs) logGains[pairs++] = logGain;
         }
         lastOn[kind] = on;
         lastAt[kind] = checked;
         lastWall[kind] = pictureWall;
     }
-    if (checkLeft == 0 && pairs == 0 && checked < kMaxCheckPictures) checkLeft = 3;
+    if (checkLeft == 0 && pairs < kLeastPairs && checked < kMaxCheckPictures) checkLeft = 3;
     return on == 1 && counted;
 }
 

@@ -9,9 +9,10 @@
 //   only where a core is idle for it, never from other programs;
 // - what going up gave: the pictures' wall time on the count gone up to,
 //   against its neighbour of the same kind on the count before, while the
-//   gain is checked (every third picture on the count before): neighbours
-//   cost alike, where a stream's pictures change in cost from scene to
-//   scene far more than bands change them. Where the gain is not clearly
+//   gain is checked (every third and fourth picture in turn on the count
+//   before; the median of such pairs): neighbours cost alike, where a
+//   stream's pictures change in cost from scene to scene far more than
+//   bands change them. Where the gain is not clearly
 //   there (slow wake-ups, cores that are busy after all), or the bands'
 //   threads are kept waiting for cores, the count goes back down. A rise of
 //   more than one band that gained too little is followed at once by one
@@ -45,7 +46,8 @@ public:
     void NoteSmallestBand(double seconds) { smallestBand = seconds; }
 
     // The count to cut the next picture for: while a gain is checked, the
-    // one gone up to, and every third picture the one before.
+    // one gone up to, and every third and fourth picture in turn the one
+    // before.
     int Bands() const { return checkLeft > 0 && onBefore ? from : bands; }
 
     // Whether the next picture may make the count go up, and the idle
