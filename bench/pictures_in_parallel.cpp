@@ -13,12 +13,12 @@
 // plug-in ships.
 //
 // libmpeg2 writes only the macroblocks that a slice codes: one that no slice
-// covers (a slice that starts past the start of its row, or ends before the
-// next one starts) keeps what its buffer held. So the pictures are compared
-// with one decoder on the same eight buffers, each run starting on zeroed
-// buffers; and, as a figure, with one decoder on three buffers rotated by
-// libmpeg2 as the plug-in's are, which differs wherever a frame has such
-// macroblocks (pictures in parallel need more buffers than three).
+// covers (in a gap between a slice's end and the next one's start) keeps
+// what its buffer held. So the pictures are compared with one decoder on the
+// same eight buffers, each run starting on zeroed buffers; and, as a figure,
+// with one decoder on three buffers rotated by libmpeg2 as the plug-in's
+// are, which differs wherever a frame has such macroblocks (pictures in
+// parallel need more buffers than three).
 //
 // Prints the frames whose hash differs from one decoder's on the same
 // buffers (exit status 1 if any), those that differ from one decoder's on
