@@ -12,9 +12,18 @@
 // Frame pictures only, as a bench tool: the decoder's own code is what the
 // plug-in ships.
 //
-// Prints the frames whose hash differs from one decoder's (exit status 1
-// if any), the speed-up over one decoder, and with FIRST a timeline of the
-// 16 frames from FIRST on, in columns of 0.5 ms.
+// libmpeg2 writes only the macroblocks that a slice codes: one that no slice
+// covers (in a gap between a slice's end and the next one's start) keeps
+// what its buffer held. So the pictures are compared with one decoder on the
+// same eight buffers, each run starting on zeroed buffers; and, as a figure,
+// with one decoder on three buffers rotated by libmpeg2 as the plug-in's
+// are, which differs wherever a frame has such macroblocks (pictures in
+// parallel need more buffers than three).
+//
+// Prints the frames whose hash differs from one decoder's on the same
+// buffers (exit status 1 if any), those that differ from one decoder's on
+// three, the speed-up over one decoder, and with FIRST a timeline of the 16
+// frames from FIRST on, in columns of 0.5 ms.
 //
 // Usage: pictures_in_parallel STREAM [FIRST]
 #include <inttypes.h>
@@ -76,12 +85,16 @@ static int BufferOf(const Shared& s, int frame) {
     return f.type == 3 ? 4 + f.bIndex % 4 : f.refIndex % 4;
 }
 
-static uint64_t HashBuffer(const Shared& s, int buffer) {
+static uint64_t HashPlanes(const Shared& s, uint8_t* const planes[3]) {
     uint64_t h = 0xcbf29ce484222325ull;
-    h = Hash(s.planes[0][buffer], size_t(s.width) * s.height, h);
-    h = Hash(s.planes[1][buffer], size_t(s.cw) * s.ch, h);
-    h = Hash(s.planes[2][buffer], size_t(s.cw) * s.ch, h);
-    return h;
+    h = Hash(planes[0], size_t(s.width) * s.height, h);
+    h = Hash(planes[1], size_t(s.cw) * s.ch, h);
+    return Hash(planes[2], size_t(s.cw) * s.ch, h);
+}
+
+static uint64_t HashBuffer(const Shared& s, int buffer) {
+    uint8_t* const planes[3] = {s.planes[0][buffer], s.planes[1][buffer], s.planes[2][buffer]};
+    return HashPlanes(s, planes);
 }
 
 // The stream with the slices of the frames `keep` rejects cut out.
@@ -197,6 +210,39 @@ static void Run(Shared& s, Bytes bytes, Mine mine) {
     mpeg2_close(d);
 }
 
+// One decoder alone on three zeroed buffers lent at the sequence, which
+// libmpeg2 rotates as its own: each frame's hash in decode order.
+static std::vector<uint64_t> AloneOnThree(const Bytes& bytes, const Shared& s) {
+    std::vector<uint64_t> hashes(s.frames.size());
+    std::vector<Bytes> planes;
+    for (int b = 0; b < 3; ++b) {
+        planes.emplace_back(size_t(s.width) * s.height, 0);
+        planes.emplace_back(size_t(s.cw) * s.ch, 0);
+        planes.emplace_back(size_t(s.cw) * s.ch, 0);
+    }
+    mpeg2dec_t* d = mpeg2_init();
+    mpeg2_buffer(d, const_cast<uint8_t*>(bytes.data()), const_cast<uint8_t*>(bytes.data()) + bytes.size());
+    int frame = -1;
+    const mpeg2_fbuf_t* current = nullptr;
+    for (;;) {
+        const mpeg2_state_t state = mpeg2_parse(d);
+        if (state == STATE_BUFFER) break;
+        if (state == STATE_SEQUENCE) {
+            for (int b = 0; b < 3; ++b) {
+                uint8_t* buf[3] = {planes[3 * b].data(), planes[3 * b + 1].data(), planes[3 * b + 2].data()};
+                mpeg2_set_buf(d, buf, nullptr);
+            }
+        } else if (state == STATE_PICTURE) {
+            ++frame;
+            current = mpeg2_info(d)->current_fbuf;
+        } else if (state == STATE_SLICE || state == STATE_END || state == STATE_INVALID_END) {
+            if (frame >= 0 && current != nullptr) hashes[frame] = HashPlanes(s, current->buf);
+        }
+    }
+    mpeg2_close(d);
+    return hashes;
+}
+
 // One decoder alone: each frame's hash in decode order, from its own buffers.
 static std::vector<uint64_t> Alone(const Bytes& bytes, Shared& s) {
     std::vector<uint64_t> hashes(s.frames.size());
@@ -236,7 +282,10 @@ int main(int argc, char** argv) {
     uint8_t chunk[65536];
     size_t got;
     while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) in.insert(in.end(), chunk, chunk + got);
+    const bool unread = ferror(f) != 0;
+    if (unread) perror(argv[1]);
     fclose(f);
+    if (unread) return 2;
     const uint8_t end[4] = {0, 0, 1, 0xB7};
     in.insert(in.end(), end, end + 4);
     mpeg2_accel(MPEG2_ACCEL_DETECT);
@@ -247,7 +296,12 @@ int main(int argc, char** argv) {
         // The size, from a decoder's first sequence.
         mpeg2dec_t* d = mpeg2_init();
         mpeg2_buffer(d, in.data(), in.data() + std::min<size_t>(in.size(), 4096));
-        while (mpeg2_parse(d) != STATE_SEQUENCE) {
+        mpeg2_state_t state;
+        while ((state = mpeg2_parse(d)) != STATE_SEQUENCE && state != STATE_BUFFER) {
+        }
+        if (state == STATE_BUFFER) {
+            fprintf(stderr, "%s: no sequence header in its first 4096 bytes\n", argv[1]);
+            return 2;
         }
         const mpeg2_sequence_t* q = mpeg2_info(d)->sequence;
         s.width = q->width;
@@ -282,6 +336,10 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     const std::vector<uint64_t> alone = Alone(in, s);
     const auto t1 = std::chrono::steady_clock::now();
+    // Both runs start on zeroed buffers: the one decoder's pictures left in
+    // them would stand in for macroblocks that no slice covers, and for any
+    // that the decoders in parallel fail to write.
+    for (Bytes& storage : s.storage) std::fill(storage.begin(), storage.end(), 0);
 
     const auto isRef = [&](int frame) { return s.frames[frame].type != 3; };
     const auto isB = [&](int frame, int k) { return s.frames[frame].type == 3 && s.frames[frame].bIndex % 2 == k; };
@@ -299,12 +357,17 @@ int main(int argc, char** argv) {
     b0.join();
     b1.join();
     const auto t3 = std::chrono::steady_clock::now();
-    int differ = 0;
-    for (size_t i = 0; i < s.frames.size(); ++i) differ += s.hashes[i] != alone[i];
+    const std::vector<uint64_t> onThree = AloneOnThree(in, s);
+    int differ = 0, differFromThree = 0;
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+        differ += s.hashes[i] != alone[i];
+        differFromThree += s.hashes[i] != onThree[i];
+    }
     const double one = std::chrono::duration<double>(t1 - t0).count();
     const double par = std::chrono::duration<double>(t3 - t2).count();
-    printf("%s: %zu frames (%d B), %d differ; one decoder %.3f s, R+B0+B1 %.3f s: %.2fx\n", argv[1],
-           s.frames.size(), bs, differ, one, par, one / par);
+    printf("%s: %zu frames (%d B), %d differ (%d from one decoder on three buffers); one decoder %.3f s, "
+           "R+B0+B1 %.3f s: %.2fx\n",
+           argv[1], s.frames.size(), bs, differ, differFromThree, one, par, one / par);
     if (argc > 2) {
         // A timeline of the frames from argv[2] on: one row per decoder, a column per 0.5 ms.
         const int first = atoi(argv[2]);
