@@ -20,6 +20,12 @@
 // decode that differs, with the macroblock rows whose pixels differ in its
 // first picture that does.
 //
+// The causes were told apart with local changes to the decoder, not kept
+// (docs/threads-and-bands.md has the figures): BandPace learning nothing,
+// so that the cut is the same on every run; SequenceDecoders::ParseSlices
+// decoding the bands one after another, in order and in reverse; and a
+// libmpeg2 that counts the slices drawn past their region's last row.
+//
 // Usage: damaged_bands [--decodes N] [--runs R] [--seed S] [--counts 4,2]
 //                      [--cap BYTES] [--only N] [--list] STREAM...
 // Streams that do not begin with a sequence header are left out.
