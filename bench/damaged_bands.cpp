@@ -18,7 +18,8 @@
 // durations, repeats and key marks), how many give other pictures from run
 // to run, and again how many of those in pixels only. With --list, every
 // decode that differs, with the macroblock rows whose pixels differ in its
-// first picture that does.
+// first picture that does. It fails (exit 1) when a whole stream, reset or
+// not, differs at all, or one band from itself.
 //
 // The causes were told apart with local changes to the decoder, not kept
 // (docs/threads-and-bands.md has the figures): BandPace learning nothing,
@@ -290,12 +291,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Whole streams, reset or not, must give one band's pictures, and one
+    // band the same every time.
+    bool failed = false;
     std::vector<Tally> all(counts.size());
     std::vector<std::vector<Tally>> byKind(counts.size(), std::vector<Tally>(kKinds));
     for (long n = only >= 0 ? only : 0; n < (only >= 0 ? only + 1 : decodes); ++n) {
         const DamagedDecode decode = Make(streams, seed * 1000003 + uint64_t(n));
         const Pictures one = Decode(decode, 1);
-        if (!Same(one, Decode(decode, 1))) std::printf("decode %ld: one band differs from itself\n", n);
+        bool faulty = false;
+        if (!Same(one, Decode(decode, 1))) {
+            std::printf("decode %ld: one band differs from itself\n", n);
+            faulty = true;
+        }
         for (size_t c = 0; c < counts.size(); ++c) {
             std::vector<Pictures> results;
             bool fromOne = false, fromOnePixelsOnly = true;
@@ -323,6 +331,7 @@ int main(int argc, char** argv) {
                     results.push_back(std::move(pictures));
                 }
             }
+            faulty = faulty || ((decode.kind == kWhole || decode.kind == kReset) && (fromOne || runToRun));
             for (Tally* tally : {&all[c], &byKind[c][decode.kind]}) {
                 ++tally->decodes;
                 tally->fromOne += fromOne;
@@ -332,6 +341,7 @@ int main(int argc, char** argv) {
                 tally->mostResults = std::max(tally->mostResults, results.size());
             }
         }
+        failed = failed || faulty;
     }
     for (size_t c = 0; c < counts.size(); ++c) {
         std::printf("%d bands, %d runs each, seed %llu, %zu streams:\n", counts[c], runs,
@@ -339,5 +349,6 @@ int main(int argc, char** argv) {
         all[c].Print("all");
         for (int kind = 0; kind < kKinds; ++kind) byKind[c][kind].Print(kKindNames[kind]);
     }
-    return 0;
+    if (failed) std::printf("FAILED: a whole stream differs from one band, or one band from itself\n");
+    return failed ? 1 : 0;
 }
