@@ -21,11 +21,15 @@
 // first picture that does. It fails (exit 1) when a whole stream, reset or
 // not, differs at all, or one band from itself.
 //
-// The causes were told apart with local changes to the decoder, not kept
-// (docs/threads-and-bands.md has the figures): BandPace learning nothing,
-// so that the cut is the same on every run; SequenceDecoders::ParseSlices
-// decoding the bands one after another, in order and in reverse; and a
-// libmpeg2 that counts the slices drawn past their region's last row.
+// The causes were told apart with local changes, not kept
+// (docs/threads-and-bands.md has the figures): BandPace::Learn learning
+// nothing, so that the cut is the same on every run;
+// SequenceDecoders::ParseSlices calling DecodeBand for each band in turn, in
+// order and in reverse, instead of the pool; and a libmpeg2 (loaded through
+// LD_LIBRARY_PATH) whose mpeg2_parse counts, after each mpeg2_slice, a slice
+// whose last row (v_offset / 16, plus one where offset > 0) reaches
+// first_decode_slice + nb_decode_slices below 0xb0, read here after each
+// decode.
 //
 // Usage: damaged_bands [--decodes N] [--runs R] [--seed S] [--counts 4,2]
 //                      [--cap BYTES] [--only N] [--list] STREAM...
