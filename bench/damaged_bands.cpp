@@ -28,8 +28,8 @@
 // order and in reverse, instead of the pool; and a libmpeg2 (loaded through
 // LD_LIBRARY_PATH) whose mpeg2_parse counts, after each mpeg2_slice, a slice
 // whose last row (v_offset / 16, plus one where offset > 0) reaches
-// first_decode_slice + nb_decode_slices below 0xb0, read here after each
-// decode.
+// first_decode_slice + nb_decode_slices below 0xb0, with this tool changed
+// to read that count (dlsym) before and after each count's runs.
 //
 // Usage: damaged_bands [--decodes N] [--runs R] [--seed S] [--counts 4,2]
 //                      [--cap BYTES] [--only N] [--list] STREAM...
