@@ -17,7 +17,19 @@
 // exactly once, safely, whichever thread creates the first decoder. A
 // decoder of large pictures decodes each in bands on several cores
 // (docs/threads-and-bands.md); its pictures, times and marks are those of
-// one thread.
+// one thread. On damaged input, where a slice is cut short (a splice, noise),
+// the number of pictures, their sizes, times, durations, repeats and key
+// marks are still those of one thread, but the pixels of a damaged picture
+// may not be, and may differ from one run to the next on the same input: a
+// damaged slice may be drawn on past its rows into rows that another band
+// draws at the same time, and libmpeg2 reads a slice cut short on into bytes
+// left from earlier slices, which differ from band to band. Of 1,000 random
+// decodes of the test streams (joins of two streams at random bytes, noise,
+// resets, samples of random sizes; two sets, each run 3 or 4 times), on 4
+// bands 26-30% gave other pixels than one thread (59-67% of the joins, 45-46%
+// of those with noise) and 16-21% other pixels from run to run; on 2 bands
+// 17-20% and 7-11%; none differed in anything but pixels, and none where the
+// stream was whole or the only damage was a reset.
 //
 // Errors: null pointers give quiet results (null, 0 or nothing); damaged
 // input is skipped and decoding resynchronises on the next start code. A

@@ -109,6 +109,34 @@ TEST(BandDecoding, ResetsAndDamageChangeNothing) {
     ExpectSamePictures(decode(damaged, 4), decode(damaged, 1), kTimesNotPixels);
 }
 
+// Two streams spliced at random bytes, so that a slice is cut short and the
+// other stream's bytes run on from there: the pixels may differ from one
+// decoder's, and from run to run (the header says so), but the number of
+// pictures, their sizes, times, durations, repeats and key marks do not.
+TEST(BandDecoding, SplicesKeepOneDecodersRecords) {
+    const Bytes streams[] = {Fixture("mpeg2_bigsize_720x576.m2v"), Fixture("mpeg2_ipb_360x240.m2v"),
+                             Fixture("mpeg1_ipb_352x240.m1v"), Fixture("mpeg2_field_pictures_64x64.m2v")};
+    std::mt19937 random(5);
+    for (int splice = 0; splice < 16; ++splice) {
+        const Bytes& first = streams[random() % 4];
+        const Bytes& second = streams[random() % 4];
+        const size_t cut = random() % first.size();
+        const size_t from = random() % second.size();
+        Bytes spliced(first.begin(), first.begin() + long(cut));
+        spliced.insert(spliced.end(), second.begin() + long(from), second.end());
+        const std::vector<Sample> samples = TimedSamples(WithSequenceEnd(spliced), 1 + random() % 8000);
+        const std::vector<Picture> alone = DecodeInBands(1, samples);
+        for (const int bands : {2, 4}) {
+            for (int run = 0; run < 3; ++run) {
+                SCOPED_TRACE("splice " + std::to_string(splice) + " at " + std::to_string(cut) + " to " +
+                             std::to_string(from) + ", " + std::to_string(bands) + " bands, run " +
+                             std::to_string(run));
+                ExpectSamePictures(DecodeInBands(bands, samples), alone, kTimesNotPixels);
+            }
+        }
+    }
+}
+
 // One reset, after each sample in turn: most land within a picture's slices,
 // where the bands were handed the bytes only up to the last whole run of
 // slices, and the rest is parsed before the reset as one decoder had. With
