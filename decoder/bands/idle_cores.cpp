@@ -91,7 +91,7 @@ bool IdleCores::Read(Times* times) {
         ++times->cores;
     }
     std::fclose(file);
-    // "0.52 0.58 0.59 3/291 12345": the third field's first count.
+    // "0.52 0.58 0.59 3/291 12345": the fourth field's first count.
     if (FILE* load = std::fopen("/proc/loadavg", "r")) {
         int runnable = 0;
         if (std::fscanf(load, "%*s %*s %*s %d/", &runnable) == 1 && runnable > 0) times->runnable = runnable;
