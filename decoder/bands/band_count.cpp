@@ -30,7 +30,7 @@ constexpr int kLongestHold = 1536;
 
 }  // namespace
 
-BandCount::BandCount(int most, double handover) : most(std::max(most, 1)), handover(handover) { Reset(); }
+BandCount::BandCount(int most, double smallestBand) : most(std::max(most, 1)), smallestBand(smallestBand) { Reset(); }
 
 void BandCount::Reset() {
     onOne = false;
@@ -66,25 +66,9 @@ void BandCount::StartCheck(int count) {
     pairs = 0;
 }
 
-bool BandCount::Pays(int count) const {
-    return work / count + handover <= work / std::pow(double(count), kGainExponent);
-}
-
-int BandCount::MostThatPay(int most) const {
-    int count = bands;
-    for (int more = bands + 1; more <= std::min(most, this->most); ++more) {
-        if (Pays(more)) count = more;
-    }
-    return count;
-}
-
-int BandCount::RiseCap() const {
-    return failedAt > bands ? bands + std::max(1, (failedAt - bands) / 2) : most;
-}
-
 bool BandCount::WantsIdleCores() const {
-    return !onOne && checkLeft == 0 && hold == 0 && skip == 0 && work >= 0 && handover > 0 &&
-           MostThatPay(RiseCap()) > bands;
+    return !onOne && checkLeft == 0 && hold == 0 && skip == 0 && work >= 0 && smallestBand > 0 &&
+           std::min(double(most), work / smallestBand) >= bands + 1;
 }
 
 void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWork, double pictureRunning) {
@@ -106,16 +90,19 @@ void BandCount::Learn(int cutFor, int kind, double pictureWall, double pictureWo
         Back(std::max(1, bands / 2));
         return;
     }
-    if (bands > 1 && work < bands * handover / 2) {
-        GoTo(std::max(1, int(2 * work / handover)));
+    if (bands > 1 && work < bands * smallestBand / 2) {
+        GoTo(std::max(1, int(2 * work / smallestBand)));
         return;
     }
     if (hold > 0) {
         --hold;
         return;
     }
-    if (handover <= 0 || idleCores < 0) return;
-    const int target = MostThatPay(std::min(RiseCap(), bands + int(std::lround(idleCores / kIdlePerBand))));
+    if (smallestBand <= 0 || idleCores < 0) return;
+    int target = int(std::min(double(most), work / smallestBand));
+    if (target <= bands) return;
+    target = std::min(target, bands + int(std::lround(idleCores / kIdlePerBand)));
+    if (failedAt > bands) target = std::min(target, bands + std::max(1, (failedAt - bands) / 2));
     if (target > bands) StartCheck(target);
 }
 
@@ -169,12 +156,11 @@ void BandCount::EndCheck() {
     }
     if (gain >= std::pow(double(bands) / from, kGainExponent) && running >= kLeastRunning) return;
     // Bands that got their cores but gained too little for so many more:
-    // halfway there is tried next, at once, where a count that far pays.
-    const int failed = bands;
-    GoTo(from);
-    if (running >= kLeastRunning && failed - from > 1) {
-        failedAt = failed;
-        if (MostThatPay(RiseCap()) > bands) return;
+    // halfway there is tried next, at once.
+    if (running >= kLeastRunning && bands - from > 1) {
+        failedAt = bands;
+        GoTo(from);
+        return;
     }
     Back(from);
 }

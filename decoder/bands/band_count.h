@@ -1,9 +1,8 @@
 // How many bands a stream's pictures are cut into, from three measured
-// quantities and one of the machine:
+// quantities:
 // - the work of a picture (the bands' summed time on their threads, a moving
-//   mean) and what handing a band to a worker takes on this machine: a
-//   count is tried only where, were that handover all that bands cost, it
-//   would give the gain asked of it (work / n + handover <= work / n^0.5),
+//   mean): a count is used only while each band gets enough of it (the
+//   smallest band, what handing a band to a worker takes on this machine),
 //   since waking a worker, passing reference rows between cores and waiting
 //   for the last band cost tens of microseconds a picture;
 // - the cores nobody uses (the system's idle counts): a band more is taken
@@ -39,11 +38,12 @@ public:
     // kept waiting for a core.
     static constexpr double kLeastRunning = 0.85;
 
-    // Chooses among 1 to `most` bands, handing a band to a worker taking
-    // `handover` seconds (0: not known yet, and no count goes up).
-    BandCount(int most, double handover);
-    // What waking a worker takes changed.
-    void NoteHandover(double seconds) { handover = seconds; }
+    // Chooses among 1 to `most` bands, each band to have at least
+    // `smallestBand` seconds of a picture's work (0: not known yet, and no
+    // count goes up).
+    BandCount(int most, double smallestBand);
+    // What waking a worker takes changed: so does the smallest band.
+    void NoteSmallestBand(double seconds) { smallestBand = seconds; }
 
     // The count to cut the next picture for: while a gain is checked, the
     // one gone up to, and every third and fourth picture in turn the one
@@ -69,14 +69,6 @@ public:
     void Reset();
 
 private:
-    // Whether `count` bands would give the gain asked of them, were the
-    // handover all they cost.
-    bool Pays(int count) const;
-    // The largest count above this one, up to `most`, that Pays; this one
-    // where none does.
-    int MostThatPay(int most) const;
-    // How far the next rise may go: halfway to a count that did not pay.
-    int RiseCap() const;
     void GoTo(int count);
     void StartCheck(int count);
     // A picture while the gain is checked; whether it was one counted on
@@ -89,7 +81,7 @@ private:
     void Back(int count);
 
     int most = 1;
-    double handover;
+    double smallestBand;
     int bands = 1;
     bool onOne = false;
     int skip = 0;         // pictures not to count, after a change

@@ -7,6 +7,12 @@ namespace {
 // Beyond 2800 lines a slice's row takes more bits than its start code.
 constexpr unsigned kMaxCutHeight = 2800;
 
+// A band must have at least what handing it to a worker and waiting for it
+// takes of a picture's work: below that a band more cannot make a picture
+// faster (n bands of work w take w + the handover, against n w on one).
+// Whether it does above that, the gain after going up tells.
+constexpr double kHandoversPerBand = 1;
+
 }  // namespace
 
 BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : setting(setting) {
@@ -19,7 +25,7 @@ BandPlan::BandPlan(BandSetting setting, bool readIdleCores, int decoders) : sett
 void BandPlan::Restart(int made) {
     decoders = made;
     // Timing a wake-up takes workers, which only decoders with bands hold.
-    count = BandCount(made, made > 1 ? setting.Seen().HandoverSeconds() : 0);
+    count = BandCount(made, made > 1 ? kHandoversPerBand * setting.Seen().HandoverSeconds() : 0);
     std::fill(paces, paces + kMaxBands + 1, BandPace());
 }
 
@@ -115,7 +121,7 @@ void BandPlan::StepEnds(bool pictureDone) {
         running = ran >= 0 && busy > 0 ? std::min(1.0, ran / busy) : 1;
     }
     if (setting.count == 0) {
-        count.NoteHandover(setting.Seen().HandoverSeconds());
+        count.NoteSmallestBand(kHandoversPerBand * setting.Seen().HandoverSeconds());
         if (count.WantsIdleCores() && idleCores != nullptr) count.NoteIdleCores(idleCores->Sample());
         count.Learn(chosen, pictureKind, wall, work, running);
     }

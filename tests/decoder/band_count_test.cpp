@@ -12,7 +12,7 @@
 namespace {
 
 // A machine on which handing a band to a worker takes 250 us.
-constexpr double kHandover = 250e-6;
+constexpr double kSmallestBand = 250e-6;
 
 struct Machine {
     double work;     // a B picture's on one band, in seconds (I 2x, P 1.5x)
@@ -63,9 +63,7 @@ TEST(BandCount, SettlesOnTheCountTheWorkTheIdleCoresAndTheGainAllow) {
     const Case cases[] = {
         {"HD on 4 idle cores", 4, {8e-3, 3, 0.85}, 4},
         {"HD on 8 idle cores", 8, {8e-3, 7, 0.85}, 8},
-        // Bands of 0.3 ms each with a 0.25 ms handover: no count could be
-        // as fast as asked.
-        {"SD, pictures of two handovers", 4, {0.5e-3, 3, 0.8}, 1},
+        {"SD, work for two bands", 4, {0.5e-3, 3, 0.8}, 2},
         {"cheap pictures", 4, {0.2e-3, 3, 0.8}, 1},
         {"HD, no core idle", 4, {8e-3, 0, 0.85}, 1},
         {"HD, one core idle: a band more", 8, {8e-3, 1.0, 0.85}, 2},
@@ -79,7 +77,7 @@ TEST(BandCount, SettlesOnTheCountTheWorkTheIdleCoresAndTheGainAllow) {
         {"one band decoder", 1, {8e-3, 3, 0.85}, 1},
     };
     for (const Case& c : cases) {
-        BandCount count(c.most, kHandover);
+        BandCount count(c.most, kSmallestBand);
         EXPECT_GE(Decode(count, c.machine, 2000, c.expected), 0.97) << c.name;
     }
 }
@@ -87,7 +85,7 @@ TEST(BandCount, SettlesOnTheCountTheWorkTheIdleCoresAndTheGainAllow) {
 // Where bands do not pay, tries are few: most pictures stay on one band.
 TEST(BandCount, TriesLittleWhereBandsDoNotPay) {
     for (const Machine& machine : {Machine{8e-3, 3, 0.03}, Machine{8e-3, 3, 0.85, 0.6}}) {
-        BandCount count(4, kHandover);
+        BandCount count(4, kSmallestBand);
         int onOne = 0;
         for (int picture = 0; picture < 3000; ++picture) {
             onOne += count.Bands() == 1;
@@ -101,9 +99,9 @@ TEST(BandCount, TriesLittleWhereBandsDoNotPay) {
 // that gain nothing look worth it, nor hide a gain that is there.
 TEST(BandCount, IsNotFooledByPicturesThatChangeInCost) {
     for (const int swing : {10, 16, 30}) {
-        BandCount none(4, kHandover);
+        BandCount none(4, kSmallestBand);
         EXPECT_GE(Decode(none, {8e-3, 3, 0.03, 1, swing}, 3000, 1), 0.97) << swing;
-        BandCount some(4, kHandover);
+        BandCount some(4, kSmallestBand);
         EXPECT_GE(Decode(some, {8e-3, 3, 0.85, 1, swing}, 3000, 4), 0.97) << swing;
     }
 }
@@ -112,7 +110,7 @@ TEST(BandCount, IsNotFooledByPicturesThatChangeInCost) {
 // within a check or two: on the count before, pictures of every kind.
 TEST(BandCount, FindsTheGainWhereverTheStreamStarts) {
     for (int first = 0; first < 12; ++first) {
-        BandCount count(4, kHandover);
+        BandCount count(4, kSmallestBand);
         Machine machine{8e-3, 3, 0.85};
         machine.firstPicture = first;
         EXPECT_GE(Decode(count, machine, 120, 4), 0.97) << first;
@@ -121,7 +119,7 @@ TEST(BandCount, FindsTheGainWhereverTheStreamStarts) {
 
 // A count follows the work down at once, and up again where it grows.
 TEST(BandCount, FollowsTheWork) {
-    BandCount count(4, kHandover);
+    BandCount count(4, kSmallestBand);
     Decode(count, {8e-3, 3, 0.85}, 200, 4);
     EXPECT_EQ(count.Bands(), 4);
     Decode(count, {0.15e-3, 3, 0.85}, 100, 1);
@@ -133,7 +131,7 @@ TEST(BandCount, FollowsTheWork) {
 // Pictures cut for another count than the one chosen (before a change took
 // effect) are not counted; one band until the next sequence once told.
 TEST(BandCount, IgnoresOtherCountsAndStaysOnOneUntilReset) {
-    BandCount count(4, kHandover);
+    BandCount count(4, kSmallestBand);
     for (int picture = 0; picture < 100; ++picture) count.Learn(4, 3, 1e-3, 8e-3, 1);
     EXPECT_EQ(count.Bands(), 1);
     Decode(count, {8e-3, 3, 0.85}, 200, 4);
