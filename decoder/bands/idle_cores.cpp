@@ -2,8 +2,6 @@
 
 #include "decoder/bands/machine.h"
 
-#include <algorithm>
-
 #ifdef _WIN32
 #include <windows.h>
 #include <winternl.h>
@@ -21,15 +19,8 @@ IdleCores::IdleCores(Machine& machine) : machine(machine) {
 
 double IdleCores::Sample() {
     const auto time = machine.Now();
-    if (!known) return -1;
+    if (!known || time - lastRead < kLeastWhile) return -1;
     Times now;
-    if (time - lastRead < kLeastWhile) {
-        if (firstFigured) return -1;
-        firstFigured = true;
-        if (!machine.ReadCoreTimes(&now) || now.runnable <= 0) return -1;
-        return std::max(0, now.cores - now.runnable);
-    }
-    firstFigured = true;
     if (!machine.ReadCoreTimes(&now)) return -1;
     const Times before = last;
     last = now;
@@ -91,12 +82,6 @@ bool IdleCores::Read(Times* times) {
         ++times->cores;
     }
     std::fclose(file);
-    // "0.52 0.58 0.59 3/291 12345": the fourth field's first count.
-    if (FILE* load = std::fopen("/proc/loadavg", "r")) {
-        int runnable = 0;
-        if (std::fscanf(load, "%*s %*s %*s %d/", &runnable) == 1 && runnable > 0) times->runnable = runnable;
-        std::fclose(load);
-    }
     return times->cores > 0 && times->cores == CPU_COUNT(&affinity);
 #else
     return false;

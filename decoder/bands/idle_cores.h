@@ -18,9 +18,6 @@ public:
         uint64_t idle = 0;
         uint64_t total = 0;
         int cores = 0;
-        // Threads that run or wait to run now, on all the system's cores,
-        // the reader's own among them; 0 where not known.
-        int runnable = 0;
     };
     // The system's times now; false where there are none to read.
     static bool Read(Times* times);
@@ -30,12 +27,8 @@ public:
     // The idle cores, summed, over the while since the last reading, when
     // that while is between kLeastWhile (the system counts in ticks of
     // 10 ms or more) and kMostWhile; negative otherwise, and when there
-    // are no counts to read. Reads the counts for a while only once
-    // kLeastWhile has passed; a while too long starts afresh. Before the
-    // first while has passed, once, the cores that the threads runnable
-    // now leave, the caller's among them (those on other cores count
-    // against these: never too many), where the system tells them: a
-    // stream's first pictures need not wait a tick.
+    // are no counts to read. Reads the counts only once kLeastWhile has
+    // passed; a while too long starts afresh.
     double Sample();
 
 private:
@@ -49,7 +42,6 @@ private:
     Times last;
     std::chrono::steady_clock::time_point lastRead;
     bool known = false;
-    bool firstFigured = false;
 };
 
 #endif
