@@ -1,5 +1,6 @@
 #include "decoder/bands/worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -46,8 +47,6 @@ constexpr std::chrono::milliseconds kColdAfterPreemption{1000};
 
 // Each wake-up moves the mean this share of the way to what it took.
 constexpr double kHandoverRate = 0.125;
-// Wake-ups timed for the first figure: the quickest is the mean's start.
-constexpr int kFirstWakeUps = 3;
 
 std::atomic<double> handoverSeconds{0};
 
@@ -166,17 +165,10 @@ WorkerPool::~WorkerPool() {
 double WorkerPool::HandoverSeconds() {
     const double mean = handoverSeconds.load(std::memory_order_relaxed);
     if (mean > 0) return mean;
-    // Not timed yet: on workers asleep, where there are any, a few times.
-    // One wake-up alone may take twice the usual or more (a core in a deep
-    // idle state), and the band count would then never rise to time
-    // another; one too quick, the gain after going up undoes.
-    double least = 0;
-    for (int i = 0; i < kFirstWakeUps; ++i) {
-        const double seconds = TimeWakeUp();
-        if (seconds > 0 && (least == 0 || seconds < least)) least = seconds;
-    }
-    if (least > 0) handoverSeconds.store(least, std::memory_order_relaxed);
-    return least;
+    // Not timed yet: once, on a worker asleep, where there is one.
+    const double taken = TimeWakeUp();
+    if (taken > 0) handoverSeconds.store(taken, std::memory_order_relaxed);
+    return taken;
 }
 
 void WorkerPool::Hand(Worker& worker, Batch& batch, int index) {

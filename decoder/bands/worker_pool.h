@@ -47,9 +47,9 @@ public:
     static void Run(Task task, void* context, int count);
 
     // What handing a task to a sleeping worker and waiting for it takes, in
-    // seconds: the quickest of three wake-ups of workers asleep the first
-    // time it is asked for (which needs a Lease), then a mean of the
-    // process's wake-ups; 0 until a worker could be timed.
+    // seconds: timed on a worker asleep the first time it is asked for
+    // (which needs a Lease), then a mean of the process's wake-ups; 0 until
+    // a worker could be timed.
     static double HandoverSeconds();
 
 private:
