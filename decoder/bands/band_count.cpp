@@ -128,11 +128,13 @@ bool BandCount::Check(int cutFor, int kind, double pictureWall) {
             const double logRatio = std::log(lastWall[kind] / pictureWall);
             const double logGain = on == 1 ? logRatio : -logRatio;
             // More bands cannot make a picture faster than their count's
-            // ratio, nor slow one down by as much: a pair beyond that, and
-            // beyond twice (neighbours differ by tens of percent), is of
-            // pictures that differ in their own cost.
+            // ratio: a pair beyond that, and beyond twice (neighbours differ
+            // by tens of percent), is of pictures that differ in their own
+            // cost. Bands can make one slower by any amount (slow wake-ups),
+            // so no loss is dropped: the median stands against those a scene
+            // change makes.
             const double logMost = std::log(std::max(double(bands) / from, 2.0));
-            if (std::abs(logGain) <= logMost && pairs < kMostPairs) logGains[pairs++] = logGain;
+            if (logGain <= logMost && pairs < kMostPairs) logGains[pairs++] = logGain;
         }
         lastOn[kind] = on;
         lastAt[kind] = checked;
