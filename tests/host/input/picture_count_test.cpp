@@ -6,15 +6,14 @@
 // decode's pictures from the entry's count on, its I picture at keyCount.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "decoder/mpeg_decoder.h"
 #include "host/input/picture_count.h"
+#include "tests/host/input/whole_stream_count.h"
 #include "tests/support/damaged_variants.h"
 #include "tests/support/push_decoder.h"
-#include "tests/support/start_codes.h"
 #include "tests/support/stream_files.h"
 
 namespace {
@@ -24,19 +23,6 @@ constexpr int64_t kFrame = 400000;  // 100 ns units
 constexpr size_t kSampleSize = 4096;
 // Entries decoded per stream: the first, the last and some between.
 constexpr size_t kEntriesTried = 5;
-
-// Counted as the host counts: the bytes, then the end code it pushes.
-PictureCount Count(const std::vector<uint8_t>& stream) {
-    const std::vector<uint8_t> bytes = WithSequenceEnd(stream);
-    PictureCount count(MpegDecoder::kMaxFrameBufferBytes);
-    for (const StartCodeAt& code : StartCodes(bytes)) {
-        const size_t after = code.offset + 4;
-        count.StartCode(int64_t(code.offset), code.code, bytes.data() + after,
-                        std::min(PictureCount::kHeaderBytes, bytes.size() - after));
-    }
-    count.End();
-    return count;
-}
 
 std::vector<Picture> DecodeAll(const std::vector<uint8_t>& stream) {
     std::vector<Sample> samples = Split(WithSequenceEnd(stream), kSampleSize);
@@ -70,7 +56,7 @@ std::vector<size_t> EntriesTried(size_t entries) {
 
 void ExpectCountOf(const std::string& name, const std::vector<uint8_t>& stream, bool whole) {
     SCOPED_TRACE(name);
-    const PictureCount count = Count(stream);
+    const PictureCount count = CountWholeStream(stream, MpegDecoder::kMaxFrameBufferBytes);
     const std::vector<Picture> all = DecodeAll(stream);
     if (count.Certain()) {
         EXPECT_EQ(count.Returned(), int64_t(all.size())) << "pictures";

@@ -8,23 +8,10 @@
 #include <vector>
 
 #include "host/input/start_code_feed.h"
-#include "tests/support/start_codes.h"
+#include "tests/host/input/whole_stream_count.h"
 #include "tests/support/stream_files.h"
 
 namespace {
-
-// The whole stream at once, with the end code the host pushes.
-PictureCount Whole(const std::vector<uint8_t>& stream) {
-    const std::vector<uint8_t> bytes = WithSequenceEnd(stream);
-    PictureCount count;
-    for (const StartCodeAt& code : StartCodes(bytes)) {
-        const size_t after = code.offset + 4;
-        count.StartCode(int64_t(code.offset), code.code, bytes.data() + after,
-                        std::min(PictureCount::kHeaderBytes, bytes.size() - after));
-    }
-    count.End();
-    return count;
-}
 
 void ExpectSameEntries(const PictureCount& a, const PictureCount& b) {
     EXPECT_EQ(a.Returned(), b.Returned());
@@ -44,7 +31,7 @@ TEST(StartCodeFeed, PiecesOfAnySizeCountAsTheWholeStream) {
     for (const char* name : {"mpeg2_opengop_176x144.m2v", "m2v_pulldown32_patched_bff_first.m2v",
                              "mpeg2_field_pictures_64x64.m2v"}) {
         const std::vector<uint8_t> stream = Fixture(name);
-        const PictureCount whole = Whole(stream);
+        const PictureCount whole = CountWholeStream(stream);
         ASSERT_GT(whole.Entries().size(), 1u) << name;
         // 1 to 3 bytes cut every start code; 17 its header bytes; 188 as a
         // transport stream's packets might.
